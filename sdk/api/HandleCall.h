@@ -1,0 +1,74 @@
+// The one path every call of the interface takes to reach a handle: acquire it from the
+// registry (which keeps it alive, not exclusive), do the work, release it. Nothing thrown
+// inside the work crosses the C boundary: it becomes the call's failure value.
+#ifndef VK_API_HANDLECALL_H
+#define VK_API_HANDLECALL_H
+
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "api/HandleRegistry.h"
+#include "api/PrinterHandle.h"
+
+class HandleHold {
+public:
+    explicit HandleHold(PrinterHandle* handle)
+        : handle_(handle && HandleRegistry::Instance().Acquire(handle) ? handle : nullptr) {}
+    ~HandleHold() {
+        if (handle_) HandleRegistry::Instance().Release(handle_);
+    }
+    HandleHold(const HandleHold&) = delete;
+    HandleHold& operator=(const HandleHold&) = delete;
+
+    explicit operator bool() const { return handle_ != nullptr; }
+    PrinterHandle& operator*() const { return *handle_; }
+
+private:
+    PrinterHandle* handle_;
+};
+
+// Runs work(PrinterHandle&) on a live handle; failure for a null, stale or foreign handle.
+template <typename Result, typename Work>
+Result CallWithHandle(PrinterHandle* handle, Result failure, Work&& work) noexcept {
+    try {
+        HandleHold hold(handle);
+        if (!hold) return failure;
+        return std::forward<Work>(work)(*hold);
+    } catch (...) {
+        return failure;
+    }
+}
+
+// The same for calls without a result.
+template <typename Work>
+void CallWithHandle(PrinterHandle* handle, Work&& work) noexcept {
+    try {
+        HandleHold hold(handle);
+        if (hold) std::forward<Work>(work)(*hold);
+    } catch (...) {
+    }
+}
+
+// The open path shared by every Port_Open* call: a new handle, the kind's open step
+// (returning the opened port's VKIO part, or null), attachment and registration. A full
+// registry closes the fresh port again.
+template <typename OpenStep>
+PrinterHandle* OpenHandle(OpenStep&& openStep) noexcept {
+    try {
+        std::unique_ptr<PrinterHandle> handle(new (std::nothrow) PrinterHandle);
+        if (!handle) return nullptr;
+        VKIO* port = std::forward<OpenStep>(openStep)(*handle);
+        if (!port) return nullptr;
+        handle->Attach(port);
+        if (!HandleRegistry::Instance().Register(handle.get())) {
+            port->SafeClose();
+            return nullptr;
+        }
+        return handle.release();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+#endif

@@ -1,0 +1,7 @@
+#include "api/PrinterHandle.h"
+
+void PrinterHandle::Attach(VKIO* port) {
+    currentPort = port;
+    posPrinter.SetIO(port);
+    labelPrinter.SetIO(port);
+}

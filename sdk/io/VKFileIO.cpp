@@ -1,0 +1,67 @@
+#include "io/VKFileIO.h"
+
+#include <cstdlib>
+
+#include "io/TextHelpers.h"
+
+VKFileIO::~VKFileIO() {
+    if (stream_) std::fclose(stream_);
+}
+
+bool VKFileIO::Open(const char* path) { return Create(path); }
+
+bool VKFileIO::OpenStream(const char* path, const char* mode, int origin) {
+    if (!path) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Reopening releases the previous stream instead of leaking it.
+    if (stream_) {
+        std::fclose(stream_);
+        stream_ = nullptr;
+    }
+    stream_ = std::fopen(path, mode);
+    if (stream_) std::fseek(stream_, 0, origin);
+    return stream_ != nullptr;
+}
+
+bool VKFileIO::Create(const char* path) { return OpenStream(path, "wbe+", SEEK_SET); }
+bool VKFileIO::CreateA(const char* path) { return Create(path); }
+bool VKFileIO::Append(const char* path) { return OpenStream(path, "abe+", SEEK_END); }
+bool VKFileIO::AppendA(const char* path) { return Append(path); }
+
+bool VKFileIO::CreateW(const char16_t* path) {
+    char* narrow = NarrowFromWideChar(path);
+    if (!narrow) return false;
+    bool opened = Create(narrow);
+    std::free(narrow);
+    return opened;
+}
+
+bool VKFileIO::AppendW(const char16_t* path) {
+    char* narrow = NarrowFromWideChar(path);
+    if (!narrow) return false;
+    bool opened = Append(narrow);
+    std::free(narrow);
+    return opened;
+}
+
+bool VKFileIO::IsOpen() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stream_ != nullptr;
+}
+
+bool VKFileIO::IsReadable() { return false; }
+
+void VKFileIO::Close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stream_) {
+        std::fclose(stream_);
+        stream_ = nullptr;
+    }
+}
+
+int VKFileIO::WriteRaw(const unsigned char* bytes, int length, unsigned) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!stream_ || length < 0 || (length > 0 && !bytes)) return -1;
+    if (length == 0) return 0;
+    return static_cast<int>(std::fwrite(bytes, 1, static_cast<size_t>(length), stream_));
+}

@@ -1,0 +1,36 @@
+// A port that writes into a file: the printer's byte stream captured for inspection.
+#ifndef VK_IO_VKFILEIO_H
+#define VK_IO_VKFILEIO_H
+
+#include <cstdio>
+#include <mutex>
+
+#include "io/VKIO.h"
+
+class VKFileIO : public virtual VKIO {
+public:
+    VKFileIO() = default;
+    ~VKFileIO() override;  // releases a stream left open so no descriptor leaks
+
+    bool Open(const char* path) override;  // Create
+    bool IsOpen() override;
+    bool IsReadable() override;
+    void Close() override;
+    int WriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs) override;
+
+    virtual bool Create(const char* path);  // created or truncated
+    virtual bool CreateA(const char* path);
+    virtual bool CreateW(const char16_t* path);
+    virtual bool Append(const char* path);  // written after the existing end
+    virtual bool AppendA(const char* path);
+    virtual bool AppendW(const char16_t* path);
+
+private:
+    bool OpenStream(const char* path, const char* mode, int origin);
+
+    // The stream is shared between a writer and a closer on another thread.
+    std::mutex mutex_;
+    std::FILE* stream_ = nullptr;
+};
+
+#endif

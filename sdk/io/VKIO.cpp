@@ -1,0 +1,224 @@
+#include "io/VKIO.h"
+
+#include <cstdlib>
+
+#include "io/TextHelpers.h"
+#include "io/WholeSecondDeadline.h"
+
+VKIO::VKIO()
+    : receivedCallback_(nullptr), writtenCallback_(nullptr), closedCallback_(nullptr),
+      receivedUser_(nullptr), writtenUser_(nullptr), closedUser_(nullptr), closing_(0) {}
+
+VKIO::~VKIO() = default;
+
+bool VKIO::Open(const char*) { return false; }
+
+bool VKIO::OpenA(const char* name) { return Open(name); }
+
+bool VKIO::OpenW(const char16_t* name) {
+    char* narrow = NarrowFromWideChar(name);
+    if (!narrow) return false;
+    bool opened = Open(narrow);
+    std::free(narrow);
+    return opened;
+}
+
+bool VKIO::IsOpen() { return false; }
+bool VKIO::IsReadable() { return IsOpen(); }
+bool VKIO::IsWritable() { return IsOpen(); }
+void VKIO::Close() {}
+
+void VKIO::SafeClose() {
+    // Whoever raises the counter from 0 does the close; concurrent callers (the owner and a
+    // reader thread that found the connection broken) neither close twice nor wait.
+    int previous = closing_.fetch_add(1);
+    if (previous == 0 && IsOpen()) {
+        Close();
+        ClosedCallback callback = closedCallback_.load(std::memory_order_acquire);
+        if (callback) callback(closedUser_.load(std::memory_order_acquire));
+    }
+    closing_.fetch_sub(1);
+}
+
+void VKIO::Delay(unsigned) {}
+void VKIO::ClearInput() {}
+void VKIO::Flush() {}
+
+int VKIO::WriteRaw(const unsigned char*, int, unsigned) {
+    if (!IsOpen()) return -1;
+    return IsWritable() ? -2 : -1;
+}
+
+int VKIO::Write(const unsigned char* bytes, int length, unsigned timeoutMs) {
+    if (!IsOpen() || !IsWritable()) return -1;
+    int written = WriteRaw(bytes, length, timeoutMs);
+    NotifyWritten(bytes, written);
+    return written;
+}
+
+int VKIO::ReadRaw(unsigned char*, int, unsigned, const std::atomic<bool>*) {
+    if (!IsOpen()) return -1;
+    return IsReadable() ? -3 : -1;
+}
+
+int VKIO::ReadEx(unsigned char* buffer, int length, unsigned timeoutMs,
+                 const std::atomic<bool>* cancel) {
+    if (!IsOpen() || !IsReadable()) return -1;
+    int got = ReadRaw(buffer, length, timeoutMs, cancel);
+    NotifyReceived(buffer, got);
+    return got;
+}
+
+int VKIO::Read(unsigned char* buffer, int length, unsigned timeoutMs) {
+    if (!IsOpen() || !IsReadable()) return -1;
+    const std::atomic<bool> neverCancelled(false);
+    int got = ReadRaw(buffer, length, timeoutMs, &neverCancelled);
+    NotifyReceived(buffer, got);
+    return got;
+}
+
+int VKIO::ReadBytes(unsigned char* buffer, int length, unsigned timeoutMs) {
+    return Read(buffer, length, timeoutMs);
+}
+
+int VKIO::ReadUntil(unsigned char* buffer, int maxLength, unsigned timeoutMs,
+                    unsigned char terminator) {
+    if (!IsOpen() || !IsReadable()) return -1;
+    if (!buffer || maxLength < 0) return -1;
+    WholeSecondDeadline deadline(timeoutMs);
+    int count = 0;
+    while (IsOpen() && count != maxLength) {
+        if (deadline.Passed()) break;
+        int r = Read(buffer + count, 1, timeoutMs);
+        if (r < 0) return r;
+        if (r == 1) {
+            unsigned char byte = buffer[count];
+            ++count;
+            if (byte == terminator) break;
+        }
+    }
+    return count;
+}
+
+int VKIO::ReadUntilPattern(unsigned char* buffer, int maxLength, unsigned timeoutMs,
+                           const unsigned char* pattern, int patternLength, bool* found) {
+    if (!IsOpen() || !IsReadable()) return -1;
+    if (!buffer || maxLength < 0 || !pattern || patternLength <= 0) return -1;
+    WholeSecondDeadline deadline(timeoutMs);
+    int i = 0;
+    int matched = 0;
+    while (IsOpen() && i != maxLength) {
+        if (deadline.Passed()) break;
+        unsigned char byte = 0;
+        if (Read(&byte, 1, timeoutMs) != 1) break;
+        buffer[i] = byte;
+        // Restarts only at the current byte, as printers' reply markers never overlap
+        // themselves in practice.
+        if (byte == pattern[matched]) {
+            ++matched;
+        } else {
+            matched = (byte == pattern[0]) ? 1 : 0;
+        }
+        ++i;
+        if (matched == patternLength) {
+            if (found) *found = true;
+            return i;
+        }
+    }
+    if (found) *found = (matched == patternLength);
+    return i;
+}
+
+int VKIO::ReadExact(unsigned char* buffer, int length, unsigned timeoutMs) {
+    if (!IsOpen() || !IsReadable()) return -1;
+    if (!buffer || length < 0) return -1;
+    WholeSecondDeadline deadline(timeoutMs);
+    if (!IsOpen()) return 0;
+    int total = 0;
+    while (total < length) {
+        if (deadline.Passed()) break;
+        int r = Read(buffer + total, length - total, timeoutMs);
+        if (r < 0) return -3;
+        total += r;
+        if (!IsOpen()) return total;
+    }
+    return total;
+}
+
+int VKIO::WriteAll(const unsigned char* bytes, int length, unsigned timeoutMs) {
+    if (!IsOpen() || !IsWritable()) return -1;
+    if (!bytes || length < 0) return -1;
+    WholeSecondDeadline deadline(timeoutMs);
+    if (!IsOpen()) return 0;
+    int total = 0;
+    while (total < length) {
+        if (deadline.Passed()) break;
+        if (!IsOpen() || !IsWritable()) return -1;
+        int r = WriteRaw(bytes + total, length - total, timeoutMs);
+        NotifyWritten(bytes + total, r);
+        if (r < 0) return r;
+        total += r;
+        if (!IsOpen()) return total;
+    }
+    return total;
+}
+
+int VKIO::QueryByte(const unsigned char* command, int length, unsigned timeoutMs) {
+    if (!IsOpen() || !IsWritable() || !IsReadable()) return -1;
+    if (!command || length < 0) return -1;
+    ClearInput();
+    WholeSecondDeadline deadline(timeoutMs);
+    while (IsOpen()) {
+        if (deadline.Passed()) return -4;
+        if (!IsOpen() || !IsWritable()) return -1;
+        int n = WriteRaw(command, length, timeoutMs);
+        NotifyWritten(command, n);
+        if (n < 0) return n;
+        if (n != length) return -2;
+        unsigned char reply = 0;
+        // A printer busy with paper handling may miss the request: ask again after each
+        // second without an answer.
+        int r = Read(&reply, 1, 1000);
+        if (r < 0) return -3;
+        if (r == 1) return reply;
+    }
+    return -1;
+}
+
+int VKIO::Query(const unsigned char* command, int commandLength, unsigned char* reply,
+                int replyLength, unsigned timeoutMs) {
+    if (!IsOpen() || !IsWritable() || !IsReadable()) return -1;
+    if (!command || commandLength < 0) return -1;
+    ClearInput();
+    int n = Write(command, commandLength, timeoutMs);
+    if (n < 0) return n;
+    if (n != commandLength) return -2;
+    return ReadExact(reply, replyLength, timeoutMs);
+}
+
+void VKIO::SetReceivedCallback(ReceivedCallback callback, void* user) {
+    receivedUser_.store(user, std::memory_order_release);
+    receivedCallback_.store(callback, std::memory_order_release);
+}
+
+void VKIO::SetWrittenCallback(WrittenCallback callback, void* user) {
+    writtenUser_.store(user, std::memory_order_release);
+    writtenCallback_.store(callback, std::memory_order_release);
+}
+
+void VKIO::SetClosedCallback(ClosedCallback callback, void* user) {
+    closedUser_.store(user, std::memory_order_release);
+    closedCallback_.store(callback, std::memory_order_release);
+}
+
+void VKIO::NotifyReceived(const unsigned char* bytes, int count) {
+    if (count <= 0) return;
+    ReceivedCallback callback = receivedCallback_.load(std::memory_order_acquire);
+    if (callback) callback(bytes, count, receivedUser_.load(std::memory_order_acquire));
+}
+
+void VKIO::NotifyWritten(const unsigned char* bytes, int count) {
+    if (count <= 0) return;
+    WrittenCallback callback = writtenCallback_.load(std::memory_order_acquire);
+    if (callback) callback(bytes, count, writtenUser_.load(std::memory_order_acquire));
+}

@@ -1,0 +1,74 @@
+// The abstract port: every transport (file, memory, serial, USB, socket, print queue ...)
+// derives from VKIO and replaces a few transport operations; everything that does not depend
+// on the transport (callback reporting, deadline-bounded compound reads and writes, the
+// command/reply transactions and the once-only close) lives here.
+#ifndef VK_IO_VKIO_H
+#define VK_IO_VKIO_H
+
+#include <atomic>
+
+#include "api/vkprinter.h"
+
+class VKIO {
+public:
+    VKIO();
+    virtual ~VKIO();  // never closes: closing is always explicit
+
+    VKIO(const VKIO&) = delete;
+    VKIO& operator=(const VKIO&) = delete;
+
+    // Transport hooks. Return codes: -1 not open / not permitted / transport failure,
+    // -2 writing not supported, -3 reading not supported.
+    virtual bool Open(const char* name);
+    virtual bool OpenA(const char* name);
+    virtual bool OpenW(const char16_t* name);
+    virtual bool IsOpen();
+    virtual bool IsReadable();
+    virtual bool IsWritable();
+    virtual void Close();  // never calls callbacks
+    virtual void SafeClose();
+    virtual void Delay(unsigned milliseconds);
+    virtual void ClearInput();
+    virtual void Flush();
+    virtual int WriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs);
+    virtual int Write(const unsigned char* bytes, int length, unsigned timeoutMs);
+    virtual int ReadRaw(unsigned char* buffer, int length, unsigned timeoutMs,
+                        const std::atomic<bool>* cancel);
+    virtual int ReadEx(unsigned char* buffer, int length, unsigned timeoutMs,
+                       const std::atomic<bool>* cancel);
+    virtual int Read(unsigned char* buffer, int length, unsigned timeoutMs);
+    virtual int ReadBytes(unsigned char* buffer, int length, unsigned timeoutMs);
+
+    // Compound operations, bounded by whole-second wall-clock deadlines.
+    virtual int ReadUntil(unsigned char* buffer, int maxLength, unsigned timeoutMs,
+                          unsigned char terminator);
+    virtual int ReadUntilPattern(unsigned char* buffer, int maxLength, unsigned timeoutMs,
+                                 const unsigned char* pattern, int patternLength, bool* found);
+    virtual int ReadExact(unsigned char* buffer, int length, unsigned timeoutMs);
+    virtual int WriteAll(const unsigned char* bytes, int length, unsigned timeoutMs);
+    virtual int QueryByte(const unsigned char* command, int length, unsigned timeoutMs);
+    virtual int Query(const unsigned char* command, int commandLength, unsigned char* reply,
+                      int replyLength, unsigned timeoutMs);
+
+    virtual void SetReceivedCallback(ReceivedCallback callback, void* user);
+    virtual void SetWrittenCallback(WrittenCallback callback, void* user);
+    virtual void SetClosedCallback(ClosedCallback callback, void* user);
+
+protected:
+    // Report helpers for transports and the compound operations; each is a no-op without a
+    // callback. Callbacks are stored as atomics so a reader thread may report while another
+    // thread installs a new callback.
+    void NotifyReceived(const unsigned char* bytes, int count);
+    void NotifyWritten(const unsigned char* bytes, int count);
+
+private:
+    std::atomic<ReceivedCallback> receivedCallback_;
+    std::atomic<WrittenCallback> writtenCallback_;
+    std::atomic<ClosedCallback> closedCallback_;
+    std::atomic<void*> receivedUser_;
+    std::atomic<void*> writtenUser_;
+    std::atomic<void*> closedUser_;
+    std::atomic<int> closing_;
+};
+
+#endif

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the SDK into a scratch prefix, then builds two programs against only what was
+# installed (one through pkg-config, one through find_package) and runs them.
+set -euo pipefail
+build=$1 work=$2 src=$3
+rm -rf "$work"; mkdir -p "$work"
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+libdir=$(dirname "$(find "$work/prefix" -name 'libvkprinter.so' | head -n 1)")
+
+PKG_CONFIG_PATH=$libdir/pkgconfig cc -std=c11 -o "$work/consumer" "$src/consumer.c" \
+  $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs vkprinter)
+LD_LIBRARY_PATH=$libdir "$work/consumer" "$work/out.bin"
+cmp <(printf 'installed\n') "$work/out.bin"
+
+cmake -S "$src" -B "$work/cmake-consumer" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build "$work/cmake-consumer" >/dev/null
+LD_LIBRARY_PATH=$libdir "$work/cmake-consumer/consumer" "$work/out2.bin"
+cmp <(printf 'installed\n') "$work/out2.bin"
+echo "install ok"
