@@ -1,0 +1,6 @@
+#include "VKIOPortConfiguration.h"
+
+void registerVKIOPortConfigurationMetaType()
+{
+    qRegisterMetaType<VKIOPortConfiguration>("VKIOPortConfiguration");
+}

@@ -1,0 +1,24 @@
+// Creates the QApplication the window tests need, with PrinterTest's own translation and font.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTranslator>
+
+#include "AppTestEnvironment.h"
+
+namespace {
+BuiltInResourcesResult resources;
+}
+
+const BuiltInResourcesResult& installedResources() { return resources; }
+
+int main(int argc, char* argv[]) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Test discovery runs without ctest's environment; never depend on a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTranslator translator;
+    resources = installBuiltInResources(translator);
+    return RUN_ALL_TESTS();
+}
