@@ -13,17 +13,54 @@ VKPRINTER_API PrinterHandle* Port_OpenFile(const char* path) {
 
 // Transports not available in this build: the opens report failure like any failed open.
 VKPRINTER_API PrinterHandle* Port_OpenCom(const char*, int, int, int, int, int) { return nullptr; }
-VKPRINTER_API PrinterHandle* Port_OpenTcp(const char*, unsigned short, int) { return nullptr; }
-VKPRINTER_API PrinterHandle* Port_OpenTcpFrom(const char*, unsigned short, const char*, int) {
-    return nullptr;
-}
 VKPRINTER_API PrinterHandle* Port_OpenUsb(const char*) { return nullptr; }
 VKPRINTER_API PrinterHandle* Port_OpenUsbVidPid(const char*) { return nullptr; }
 VKPRINTER_API PrinterHandle* Port_OpenLpt(const char*) { return nullptr; }
 VKPRINTER_API PrinterHandle* Port_OpenPrn(const char*) { return nullptr; }
-VKPRINTER_API PrinterHandle* Port_OpenBtSpp(const char*) { return nullptr; }
-VKPRINTER_API PrinterHandle* Port_OpenBtSppServer(int, char*) { return nullptr; }
-VKPRINTER_API PrinterHandle* Port_OpenBle(const char*) { return nullptr; }
+
+// Keep-alive of network printers: a printer switched off mid-session is noticed within
+// about three minutes instead of never.
+static constexpr unsigned kTcpKeepAliveIdleMs = 60000;
+static constexpr unsigned kTcpKeepAliveIntervalMs = 20000;
+
+VKPRINTER_API PrinterHandle* Port_OpenTcpFrom(const char* host, unsigned short port,
+                                              const char* localIp, int timeoutMs) {
+    if (!host) return nullptr;
+    // A time-out of 0 or less leaves the connect to the system's own limit.
+    const unsigned limitMs = timeoutMs > 0 ? static_cast<unsigned>(timeoutMs) : 0;
+    return OpenHandle([=](PrinterHandle& h) -> VKIO* {
+        if (!h.tcpPort.Connect(localIp, host, port, limitMs)) return nullptr;
+        h.tcpPort.SetKeepAliveValues(true, kTcpKeepAliveIdleMs, kTcpKeepAliveIntervalMs, 0);
+        return &h.tcpPort;
+    });
+}
+
+VKPRINTER_API PrinterHandle* Port_OpenTcp(const char* host, unsigned short port, int timeoutMs) {
+    return Port_OpenTcpFrom(host, port, nullptr, timeoutMs);
+}
+
+VKPRINTER_API PrinterHandle* Port_OpenBtSpp(const char* address) {
+    if (!address) return nullptr;
+    return OpenHandle([address](PrinterHandle& h) -> VKIO* {
+        return h.btSppPort.OpenA(address) ? &h.btSppPort : nullptr;
+    });
+}
+
+VKPRINTER_API PrinterHandle* Port_OpenBtSppServer(int timeoutMs, char* peerAddress) {
+    return OpenHandle([=](PrinterHandle& h) -> VKIO* {
+        if (!h.btServerSocket.ListenSpp()) return nullptr;
+        const bool accepted = h.btServerSocket.Accept(timeoutMs, &h.btSppPort, peerAddress);
+        h.btServerSocket.Close();
+        return accepted ? &h.btSppPort : nullptr;
+    });
+}
+
+VKPRINTER_API PrinterHandle* Port_OpenBle(const char* address) {
+    if (!address) return nullptr;
+    return OpenHandle([address](PrinterHandle& h) -> VKIO* {
+        return h.blePort.Open(address) ? &h.blePort : nullptr;
+    });
+}
 
 VKPRINTER_API void Port_Close(PrinterHandle* handle) {
     CallWithHandle(handle, [handle](PrinterHandle& h) {
@@ -61,9 +98,10 @@ VKPRINTER_API int Port_SetClosedCallback(PrinterHandle* handle, ClosedCallback c
     });
 }
 
-VKPRINTER_API void Port_SetBleOptions(PrinterHandle* handle, int, int, int, int) {
-    // Only a Bluetooth low-energy port takes options, and none can be opened here.
-    CallWithHandle(handle, [](PrinterHandle&) {});
+VKPRINTER_API void Port_SetBleOptions(PrinterHandle* handle, int a, int b, int c, int d) {
+    CallWithHandle(handle, [=](PrinterHandle& h) {
+        if (h.currentPort == static_cast<VKIO*>(&h.blePort)) h.blePort.SetOptions(a, b, c, d);
+    });
 }
 
 }  // extern "C"

@@ -4,10 +4,17 @@
 #ifndef VK_API_PRINTERHANDLE_H
 #define VK_API_PRINTERHANDLE_H
 
+#include "api/PageLayout.h"
 #include "api/vkprinter.h"
 #include "io/VKFileIO.h"
-#include "io/VKIOHolder.h"
+#include "io/VKBleBaseIO_posix.h"
+#include "io/VKBtSppBaseIO_posix.h"
+#include "io/VKBtSppServerSocket_posix.h"
 #include "io/VKMemoryIO.h"
+#include "io/VKTcpClientIO_posix.h"
+#include "io/VKUdpClientIO_posix.h"
+#include "printer/VKLabelPrinter.h"
+#include "printer/VKPosPrinter.h"
 
 struct PrinterHandle {
     PrinterHandle() = default;
@@ -23,10 +30,16 @@ struct PrinterHandle {
 
     VKMemoryIO memoryPort;
     VKFileIO filePort;
+    VKTcpClientIO_posix tcpPort;
+    VKUdpClientIO_posix udpPort;  // opened by no call of the interface
+    VKBtSppBaseIO_posix btSppPort;
+    VKBtSppServerSocket_posix btServerSocket;  // used while Port_OpenBtSppServer waits
+    VKBleBaseIO_posix blePort;
 
     VKIO* currentPort = nullptr;  // fixed for the handle's life once opened
-    VKIOHolder posPrinter;
-    VKIOHolder labelPrinter;
+    VKPosPrinter posPrinter;
+    VKLabelPrinter labelPrinter;
+    PageLayout pageLayout;
 };
 
 #endif

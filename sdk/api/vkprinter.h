@@ -90,17 +90,21 @@ VKPRINTER_API PrinterHandle* Port_OpenCom(const char* name, int baud, int dataBi
  * Opens a TCP connection; the same as Port_OpenTcpFrom with no local address.
  * @param host in: host name or dotted IPv4 address
  * @param port in: TCP port (9100 for most printers)
- * @param timeoutMs in: connect time-out in milliseconds
- * @return a new handle, or null
+ * @param timeoutMs in: connect time-out in milliseconds; 0 or less leaves it to the system
+ * @return a new handle, or null (refused, unreachable within the time-out, name not found)
  */
 VKPRINTER_API PrinterHandle* Port_OpenTcp(const char* host, unsigned short port, int timeoutMs);
 
 /**
- * Opens a TCP connection from a chosen local address and switches keep-alive on.
+ * Opens a TCP connection from a chosen local address and switches keep-alive on (first probe
+ * after 60 s of silence, then every 20 s), so a printer that vanishes closes the port. The call
+ * blocks until connected, refused, or the time-out passed (name resolution comes on top).
+ * Received bytes reach the received callback on the port's reader thread; a connection the
+ * printer ends fires the closed callback once, on a thread of its own.
  * @param host in: host name or dotted IPv4 address
  * @param port in: TCP port
- * @param localIp in: local address to bind to, or null for any
- * @param timeoutMs in: connect time-out in milliseconds
+ * @param localIp in: local IPv4 address to bind to, or null (or "") for any
+ * @param timeoutMs in: connect time-out in milliseconds; 0 or less leaves it to the system
  * @return a new handle, or null
  */
 VKPRINTER_API PrinterHandle* Port_OpenTcpFrom(const char* host, unsigned short port,
@@ -157,7 +161,8 @@ VKPRINTER_API void Port_Flush(PrinterHandle* handle);
  * @param handle in: the port
  * @param bytes in: the bytes
  * @param length in: number of bytes; negative lengths are refused
- * @param timeoutMs in: write time-out in milliseconds
+ * @param timeoutMs in: write time-out in milliseconds (0 on a network port: no limit, until
+ *        Port_Close from another thread ends the wait)
  * @return bytes written (fewer on time-out), -1 for a closed port, an invalid handle, a null
  *         pointer with a non-zero length or a negative length, another negative transport code
  */
@@ -180,6 +185,718 @@ VKPRINTER_API int Port_SetClosedCallback(PrinterHandle* handle, ClosedCallback c
 
 /** Passes four options to a Bluetooth low-energy port; does nothing on other ports. */
 VKPRINTER_API void Port_SetBleOptions(PrinterHandle* handle, int a, int b, int c, int d);
+
+/* ---------------------------------------------------------------------------------------- */
+/* Listing ports                                                                             */
+/* ---------------------------------------------------------------------------------------- */
+/*
+ * Each call lists one kind of port into the caller's buffer as zero-terminated UTF-16 texts,
+ * one after another, closed by an empty text. An entry that does not fit is skipped whole (a
+ * later, shorter one may still be written); nothing is ever written past sizeBytes, and
+ * nothing at all when no entry fits. The required size counts every entry found, written or
+ * not, as 2 x length + 4 bytes, so a buffer of that size takes the whole list. A null buffer
+ * or a size of 0 or less only reports the required size. The caller owns the buffer; nothing
+ * is allocated for it. The calls hold no state and may run on any threads at the same time.
+ * Each returns the number of entries written: 0 when nothing was found (the buffer is then
+ * untouched and the required size 0), when nothing fits or when the buffer is null.
+ */
+
+/**
+ * Lists the serial ports backed by a device, as device paths ("/dev/ttyUSB0"), in name order.
+ * @param buffer out: receives the list; may be null
+ * @param sizeBytes in: size of buffer in bytes
+ * @param required out: bytes the whole list needs, 0 when nothing was found; may be null
+ * @return number of entries written
+ */
+VKPRINTER_API int Port_EnumCom(char16_t* buffer, int sizeBytes, int* required);
+
+/**
+ * Lists the parallel printer ports, as device paths ("/dev/lp0"), in name order.
+ * @param buffer out: receives the list; may be null
+ * @param sizeBytes in: size of buffer in bytes
+ * @param required out: bytes the whole list needs, 0 when nothing was found; may be null
+ * @return number of entries written
+ */
+VKPRINTER_API int Port_EnumLpt(char16_t* buffer, int sizeBytes, int* required);
+
+/**
+ * Lists the print queues of the CUPS server (each queue once), in the order CUPS gives them.
+ * @param buffer out: receives the list; may be null
+ * @param sizeBytes in: size of buffer in bytes
+ * @param required out: bytes the whole list needs, 0 when nothing was found or the server
+ *        cannot be reached; may be null
+ * @return number of entries written
+ */
+VKPRINTER_API int Port_EnumPrn(char16_t* buffer, int sizeBytes, int* required);
+
+/**
+ * Lists the USB printers, as usblp device paths ("/dev/usb/lp0"), in name order.
+ * @param buffer out: receives the list; may be null
+ * @param sizeBytes in: size of buffer in bytes
+ * @param required out: bytes the whole list needs, 0 when nothing was found; may be null
+ * @return number of entries written
+ */
+VKPRINTER_API int Port_EnumUsb(char16_t* buffer, int sizeBytes, int* required);
+
+/**
+ * Lists the USB printers by id, one "VID:0x%04X,PID:0x%04X" text per printer in the order of
+ * Port_EnumUsb (two identical printers give two identical texts); Port_OpenUsbVidPid opens
+ * the first printer with the ids of such a text.
+ * @param buffer out: receives the list; may be null
+ * @param sizeBytes in: size of buffer in bytes
+ * @param required out: bytes the whole list needs, 0 when nothing was found; may be null
+ * @return number of entries written
+ */
+VKPRINTER_API int Port_EnumUsbVidPid(char16_t* buffer, int sizeBytes, int* required);
+
+/* ---------------------------------------------------------------------------------------- */
+/* Receipt printer commands                                                                  */
+/* ---------------------------------------------------------------------------------------- */
+/*
+ * Each call sends one command (a few send a short sequence) to the handle's port in one write
+ * and returns 1 when the port took every byte, 0 otherwise: for an invalid handle, a closed
+ * or read-only port, a short write, a null text or data pointer, a negative count, data too
+ * long for the command's length field, or text that cannot be converted. Nothing is written
+ * when the call fails before its first write. Numbers are sent as their low 8 bits (n) or low
+ * 16 bits (nL nH, low byte first) without range checks. Commands wait up to 10 seconds for the
+ * port, text up to 10 minutes; the written callback sees every byte the port took.
+ * Like every call, these may run on any thread; calls on one handle are not serialised.
+ */
+
+/** Resets the printer (ESC @). @param handle in: the printer @return 1 or 0 */
+VKPRINTER_API int Pos_ResetPrinter(PrinterHandle* handle);
+
+/** Prints the self-test page (DC2 T). @param handle in: the printer @return 1 or 0 */
+VKPRINTER_API int Pos_PrintSelfTestPage(PrinterHandle* handle);
+
+/**
+ * Sounds the buzzer (ESC B count t).
+ * @param handle in: the printer
+ * @param count in: number of beeps
+ * @param durationMs in: length of each beep; sent in units of 100 ms, rounded down
+ * @return 1 or 0
+ */
+VKPRINTER_API int Pos_Beep(PrinterHandle* handle, int count, int durationMs);
+
+/**
+ * Pulses a cash drawer connector (ESC p).
+ * @param handle in: the printer
+ * @param pin in: connector, 0 or 1
+ * @param onTime in: pulse on time, printer units
+ * @param offTime in: pulse off time, printer units
+ * @return 1 or 0
+ */
+VKPRINTER_API int Pos_KickOutDrawer(PrinterHandle* handle, int pin, int onTime, int offTime);
+
+/** Prints the buffer and feeds lines (ESC d n). @param handle in @param lines in @return 1 or 0 */
+VKPRINTER_API int Pos_FeedLines(PrinterHandle* handle, int lines);
+
+/** Prints the buffer and feeds dots (ESC J n). @param handle in @param dots in @return 1 or 0 */
+VKPRINTER_API int Pos_FeedDots(PrinterHandle* handle, int dots);
+
+/** Full cut of plain paper (ESC i). @param handle in: the printer @return 1 or 0 */
+VKPRINTER_API int Pos_FullCutPaper(PrinterHandle* handle);
+
+/** Half cut of plain paper (ESC m). @param handle in: the printer @return 1 or 0 */
+VKPRINTER_API int Pos_HalfCutPaper(PrinterHandle* handle);
+
+/** Full cut of black-mark paper (GS V 0). @param handle in: the printer @return 1 or 0 */
+VKPRINTER_API int Pos_FullCutBlackMarkPaper(PrinterHandle* handle);
+
+/** Half cut of black-mark paper (GS V 1). @param handle in: the printer @return 1 or 0 */
+VKPRINTER_API int Pos_HalfCutBlackMarkPaper(PrinterHandle* handle);
+
+/** Feeds to the cutter and half cuts (GS V B 0). @param handle in: the printer @return 1 or 0 */
+VKPRINTER_API int Pos_FeedAndHalfCutPaper(PrinterHandle* handle);
+
+/** Aligns the following lines (ESC a n). @param handle in @param n in: 0 left, 1 centre, 2 right @return 1 or 0 */
+VKPRINTER_API int Pos_SetAlignment(PrinterHandle* handle, int n);
+
+/**
+ * Sets the space after each single-byte character (ESC SP n) and remembers it.
+ * @param handle in: the printer @param n in: dots @return 1 or 0
+ */
+VKPRINTER_API int Pos_SetCharRightSpacing(PrinterHandle* handle, int n);
+
+/** Sets the line spacing (ESC 3 n) and remembers it. @param handle in @param n in: dots @return 1 or 0 */
+VKPRINTER_API int Pos_SetLineSpacing(PrinterHandle* handle, int n);
+
+/** Switches emphasis (ESC E n). @param handle in @param n in: 0 off, 1 on @return 1 or 0 */
+VKPRINTER_API int Pos_SetEmphasized(PrinterHandle* handle, int n);
+
+/**
+ * Sets underlining for single-byte (ESC - n) and then multi-byte characters (FS - n); the
+ * second command is sent whatever the first gave.
+ * @param handle in: the printer @param n in: 0 off, 1 thin, 2 thick
+ * @return the result of the second command, 1 or 0
+ */
+VKPRINTER_API int Pos_SetUnderline(PrinterHandle* handle, int n);
+
+/**
+ * Sets the character magnification (GS ! n, each scale masked to 0..7) and remembers the two
+ * values as given.
+ * @param handle in: the printer
+ * @param widthScale in: width magnification minus one
+ * @param heightScale in: height magnification minus one
+ * @return 1 or 0
+ */
+VKPRINTER_API int Pos_SetCharacterSize(PrinterHandle* handle, int widthScale, int heightScale);
+
+/** Sets the left margin (GS L nL nH). @param handle in @param n in: dots @return 1 or 0 */
+VKPRINTER_API int Pos_SetLeftMargin(PrinterHandle* handle, int n);
+
+/** Sets the print position in the line (ESC $ nL nH). @param handle in @param n in: dots @return 1 or 0 */
+VKPRINTER_API int Pos_SetHorizontalAbsolutePosition(PrinterHandle* handle, int n);
+
+/** Enters multi-byte character mode (FS &). @param handle in: the printer @return 1 or 0 */
+VKPRINTER_API int Pos_SetMultiByteMode(PrinterHandle* handle);
+
+/**
+ * Names the encoding of the multi-byte text that follows (ESC 9 n).
+ * @param handle in: the printer @param n in: 0 before GBK text, 1 before UTF-8 text
+ * @return 1 or 0
+ */
+VKPRINTER_API int Pos_SetMultiByteEncoding(PrinterHandle* handle, int n);
+
+/**
+ * Sets the space before and after each multi-byte character (FS S) and remembers both.
+ * @param handle in: the printer @param left in: dots @param right in: dots @return 1 or 0
+ */
+VKPRINTER_API int Pos_SetMultiByteCharSpacing(PrinterHandle* handle, int left, int right);
+
+/**
+ * Sends the bytes of text as they stand, without a line end; the caller has put the printer
+ * into the matching encoding.
+ * @param handle in: the printer @param text in: zero-terminated bytes; null gives 0
+ * @return 1 or 0
+ */
+VKPRINTER_API int Pos_PrintText(PrinterHandle* handle, const char* text);
+
+/**
+ * Converts text to GBK and sends it; a character GBK lacks makes the call send nothing.
+ * @param handle in: the printer @param text in: UTF-16 text; null gives 0
+ * @return 1 or 0
+ */
+VKPRINTER_API int Pos_PrintTextGBK(PrinterHandle* handle, const char16_t* text);
+
+/**
+ * Converts text to UTF-8 and sends it; an unpaired surrogate makes the call send nothing.
+ * @param handle in: the printer @param text in: UTF-16 text; null gives 0
+ * @return 1 or 0
+ */
+VKPRINTER_API int Pos_PrintTextUTF8(PrinterHandle* handle, const char16_t* text);
+
+/** Sets the barcode module width (GS w n) and remembers it. @param handle in @param n in: dots @return 1 or 0 */
+VKPRINTER_API int Pos_SetBarcodeUnitWidth(PrinterHandle* handle, int n);
+
+/** Sets the barcode height (GS h n) and remembers it. @param handle in @param n in: dots @return 1 or 0 */
+VKPRINTER_API int Pos_SetBarcodeHeight(PrinterHandle* handle, int n);
+
+/**
+ * Places the barcode's human-readable line (GS H n) and remembers it.
+ * @param handle in: the printer @param n in: 0 none, 1 above, 2 below, 3 both @return 1 or 0
+ */
+VKPRINTER_API int Pos_SetBarcodeHriPosition(PrinterHandle* handle, int n);
+
+/** Chooses the human-readable line's font (GS f n) and remembers it. @param handle in @param n in: 0 larger, 1 smaller @return 1 or 0 */
+VKPRINTER_API int Pos_SetBarcodeHriFont(PrinterHandle* handle, int n);
+
+/**
+ * Prints a one-dimensional barcode (GS k type k data).
+ * @param handle in: the printer
+ * @param type in: barcode type, 65 to 73
+ * @param data in: zero-terminated bytes, at most 255; null or longer data gives 0, nothing sent
+ * @return 1 or 0
+ */
+VKPRINTER_API int Pos_PrintBarcode(PrinterHandle* handle, int type, const char* data);
+
+/**
+ * Prints a QR code: module size, error correction, store and print in one write.
+ * @param handle in: the printer
+ * @param moduleSize in: module size in dots
+ * @param ecLevel in: error correction level 1 (lowest) to 4
+ * @param data in: zero-terminated bytes, at most 65532; null or longer data gives 0
+ * @return 1 or 0
+ */
+VKPRINTER_API int Pos_PrintQRCode(PrinterHandle* handle, int moduleSize, int ecLevel,
+                                  const char* data);
+
+/**
+ * Prints a QR code of a given version from UTF-16 text, sent as UTF-8 (GS k a).
+ * @param handle in: the printer
+ * @param version in: symbol version (0 lets the printer choose)
+ * @param ecLevel in: error correction level
+ * @param text in: UTF-16 text; null, unconvertible text or more than 65535 UTF-8 bytes give 0
+ * @return 1 or 0
+ */
+VKPRINTER_API int Pos_PrintQRCodeWithVersion(PrinterHandle* handle, int version, int ecLevel,
+                                             const char16_t* text);
+
+/**
+ * Prints line segments on one dot row (GS ').
+ * @param handle in: the printer
+ * @param count in: number of segments, 0 to 255; outside that range gives 0, nothing sent
+ * @param starts in: count start positions in dots; null gives 0
+ * @param ends in: count end positions in dots; null gives 0
+ * @return 1 or 0
+ */
+VKPRINTER_API int Pos_PrintHorizontalLines(PrinterHandle* handle, int count, const int* starts,
+                                           const int* ends);
+
+/**
+ * Prints a picture as a raster bit image: converts the pixels to one dot per pixel and sends
+ * the whole picture in one write, waiting up to 10 minutes for the port.
+ * Pixel types (bytes in memory order; alpha is ignored): 1 one bit per pixel, leftmost pixel
+ * in bit 7, 1 = dot; 2 the same with the leftmost pixel in bit 0; 3 8-bit gray, 0 black;
+ * 4 R G B; 5 B G R; 6 A R G B; 7 R G B A; 8 A B G R; 9 B G R A. Gray and colour pixels print
+ * a dot where they are dark: method 0 ordered dithering, 1 a threshold at the picture's mean
+ * gray level (a picture of one single value then prints solid black); types 1 and 2 ignore
+ * the method. Command kinds: 0 plain bands of 24 rows (GS v 0), 1 one run-length coded
+ * command per row, 2 JBIG-coded bands of 24 rows.
+ * @param handle in: the printer
+ * @param pixels in: height rows, stride bytes apart; the SDK only reads them
+ * @param byteCount in: bytes readable at pixels; less than stride x height gives 0, nothing
+ *        sent
+ * @param width in: pixels per row
+ * @param height in: rows; 0 sends an empty command for kinds 0 and 1 and fails for kind 2
+ * @param stride in: bytes from the start of one row to the next; at least a row's bytes
+ * @param pixelType in: 1 to 9, as above
+ * @param binarizeMethod in: 0 or 1, as above
+ * @param commandKind in: 0, 1 or 2, as above
+ * @return 1 or 0: 0 also for null pixels, a negative number, codes outside their lists and
+ *         pictures too large for the command (nothing sent)
+ */
+VKPRINTER_API int Pos_PrintPicture(PrinterHandle* handle, const unsigned char* pixels,
+                                   int byteCount, int width, int height, int stride,
+                                   int pixelType, int binarizeMethod, int commandKind);
+
+/**
+ * Enters page mode: motion units, page mode, page area, direction 0, then the default text
+ * and barcode settings (line spacing 32, no extra spacing, size 0 x 0, barcode unit width 2,
+ * height 60, human-readable line below in the larger font), which the handle also remembers.
+ * Stops at the first command that fails; the commands before it stay sent.
+ * @param handle in: the printer
+ * @param unitX in: horizontal motion unit
+ * @param unitY in: vertical motion unit
+ * @param x in: page area left, dots
+ * @param y in: page area top, dots
+ * @param width in: page area width, dots
+ * @param height in: page area height, dots
+ * @return 1 when every command was sent, else 0
+ */
+VKPRINTER_API int Pos_EnterPageMode(PrinterHandle* handle, int unitX, int unitY, int x, int y,
+                                    int width, int height);
+
+/** Returns to standard mode (ESC S). @param handle in: the printer @return 1 or 0 */
+VKPRINTER_API int Pos_SelectStandardMode(PrinterHandle* handle);
+
+/**
+ * Sets the page-mode print area (ESC W) and remembers it.
+ * @param handle in: the printer
+ * @param x in: left, dots @param y in: top, dots
+ * @param width in: dots @param height in: dots
+ * @return 1 or 0
+ */
+VKPRINTER_API int Pos_SetPageArea(PrinterHandle* handle, int x, int y, int width, int height);
+
+/** Sets the page's print direction (ESC T n) and remembers it. @param handle in @param direction in: 0 to 3 @return 1 or 0 */
+VKPRINTER_API int Pos_SetPageDirection(PrinterHandle* handle, int direction);
+
+/** Sets the vertical print position in the page (GS $ nL nH). @param handle in @param n in: dots @return 1 or 0 */
+VKPRINTER_API int Pos_SetVerticalAbsolutePosition(PrinterHandle* handle, int n);
+
+/** Prints the page buffer; page mode stays selected (ESC FF). @param handle in @return 1 or 0 */
+VKPRINTER_API int Pos_PrintPage(PrinterHandle* handle);
+
+/* ---------------------------------------------------------------------------------------- */
+/* Page-mode placement                                                                       */
+/* ---------------------------------------------------------------------------------------- */
+/*
+ * Each call puts one object on the page: it sends the horizontal position (ESC $), the
+ * vertical position (GS $) and the object's own command, one write each, and returns 1 when
+ * every write succeeded; the first failed write ends the call with 0 (the commands before it
+ * stay sent). x and y are dots, or a placement code: -1 the left (top) edge, -2 centred,
+ * -3 against the right (bottom) edge of the page area. Sizes for the codes come from what
+ * the handle last sent successfully: the page area and direction (in directions 1 and 3 x
+ * runs along the page height and y along its width; an object larger than the area counts
+ * as its size), the character size for text, and the barcode module width, height and
+ * human-readable line for barcodes. An object that cannot be measured counts as 0 dots wide
+ * and is still sent. The calls read those settings and never change them. Calls on one
+ * handle from two threads may interleave their commands: place objects from one thread.
+ */
+
+/**
+ * Places a barcode; the vertical position sent is the lowest dot row of its bars.
+ * @param handle in: the printer
+ * @param x in: dots or placement code @param y in: dots or placement code (the object's top)
+ * @param type in: barcode type, 0 to 8 or 65 to 73
+ * @param data in: zero-terminated bytes, at most 255; null or longer data gives 0, nothing sent
+ * @return 1 or 0
+ */
+VKPRINTER_API int Pos_PageDrawBarcode(PrinterHandle* handle, int x, int y, int type,
+                                      const char* data);
+
+/**
+ * Places a QR code (as Pos_PrintQRCode prints it), measured as the smallest symbol that holds
+ * the data at the given level.
+ * @param handle in: the printer
+ * @param x in: dots or placement code @param y in: dots or placement code
+ * @param moduleSize in: module size in dots
+ * @param ecLevel in: error correction level 1 (lowest) to 4; another level measures 0
+ * @param data in: zero-terminated bytes, at most 65532; null or longer data gives 0
+ * @return 1 or 0
+ */
+VKPRINTER_API int Pos_PageDrawQRCode(PrinterHandle* handle, int x, int y, int moduleSize,
+                                     int ecLevel, const char* data);
+
+/**
+ * Places text sent as the bytes given; its first line is measured in character cells (12 x 24
+ * dots below U+0100, else 24 x 24, times the character size). The vertical position sent is
+ * the text's baseline, 3 dots above the bottom of the cell.
+ * @param handle in: the printer
+ * @param x in: dots or placement code @param y in: dots or placement code
+ * @param text in: zero-terminated bytes, measured as text in the user's locale (bytes it
+ *        cannot read are sent at x and y as given, without placement); null gives 0
+ * @return 1 or 0
+ */
+VKPRINTER_API int Pos_PageDrawText(PrinterHandle* handle, int x, int y, const char* text);
+
+/**
+ * Places text as Pos_PageDrawText does and sends it as GBK.
+ * @param handle in: the printer
+ * @param x in: dots or placement code @param y in: dots or placement code
+ * @param text in: UTF-16 text; null or a character GBK lacks gives 0 with nothing sent
+ * @return 1 or 0
+ */
+VKPRINTER_API int Pos_PageDrawTextGBK(PrinterHandle* handle, int x, int y, const char16_t* text);
+
+/**
+ * Places text as Pos_PageDrawText does and sends it as UTF-8.
+ * @param handle in: the printer
+ * @param x in: dots or placement code @param y in: dots or placement code
+ * @param text in: UTF-16 text; null or an unpaired surrogate gives 0 with nothing sent
+ * @return 1 or 0
+ */
+VKPRINTER_API int Pos_PageDrawTextUTF8(PrinterHandle* handle, int x, int y,
+                                       const char16_t* text);
+
+/**
+ * Draws a frame: fills the width x height box with color, then its inside, inset by
+ * borderWidth on every side, with the other colour. Both fills are sent whatever the first
+ * gave. Corners are sent as their low 16 bits, high byte first.
+ * @param handle in: the printer
+ * @param x in: dots or placement code @param y in: dots or placement code
+ * @param width in: dots @param height in: dots
+ * @param borderWidth in: frame width in dots (low 8 bits)
+ * @param color in: 1 black, 0 white (low 8 bits decide the inside's colour)
+ * @return the result of the second fill, 1 or 0
+ */
+VKPRINTER_API int Pos_PageDrawRect(PrinterHandle* handle, int x, int y, int width, int height,
+                                   int borderWidth, int color);
+
+/**
+ * Fills a width x height box, corners (x', y') and (x' + width - 1, y' + height - 1) sent as
+ * their low 16 bits, high byte first.
+ * @param handle in: the printer
+ * @param x in: dots or placement code @param y in: dots or placement code
+ * @param width in: dots @param height in: dots
+ * @param color in: 1 black, 0 white
+ * @return 1 or 0
+ */
+VKPRINTER_API int Pos_PageFillRect(PrinterHandle* handle, int x, int y, int width, int height,
+                                   int color);
+
+/** Switches black-mark paper handling on. @param handle in: the printer @return 1 or 0 */
+VKPRINTER_API int Pos_EnableBlackMarkMode(PrinterHandle* handle);
+
+/** Switches black-mark paper handling off. @param handle in: the printer @return 1 or 0 */
+VKPRINTER_API int Pos_DisableBlackMarkMode(PrinterHandle* handle);
+
+/** Sets the longest distance searched for a mark. @param handle in @param length in: millimetres @return 1 or 0 */
+VKPRINTER_API int Pos_SetBlackMarkMaxFindLength(PrinterHandle* handle, int length);
+
+/** Feeds to the next black mark (GS FF). @param handle in: the printer @return 1 or 0 */
+VKPRINTER_API int Pos_FindBlackMark(PrinterHandle* handle);
+
+/**
+ * Sets where printing starts relative to the black mark.
+ * @param handle in: the printer @param offset in: dots, negative before the mark
+ * @return 1 or 0
+ */
+VKPRINTER_API int Pos_SetBlackMarkPaperPrintPosition(PrinterHandle* handle, int offset);
+
+/**
+ * Sets where the paper is cut relative to the black mark.
+ * @param handle in: the printer @param offset in: dots, negative before the mark
+ * @return 1 or 0
+ */
+VKPRINTER_API int Pos_SetBlackMarkPaperCutPosition(PrinterHandle* handle, int offset);
+
+/** Sets the print speed. @param handle in @param speed in: millimetres per second @return 1 or 0 */
+VKPRINTER_API int Pos_SetPrintSpeed(PrinterHandle* handle, int speed);
+
+/** Sets the print density. @param handle in @param density in: 0 light, 1 normal, 2 dark @return 1 or 0 */
+VKPRINTER_API int Pos_SetPrintDensity(PrinterHandle* handle, int density);
+
+/**
+ * Sets the heating parameters (ESC 7).
+ * @param handle in: the printer
+ * @param heatDots in: dots heated at once; sent as heatDots / 8 - 1
+ * @param onTimeUs in: heating time in microseconds; sent in units of 10
+ * @param offTimeUs in: heating interval in microseconds; sent in units of 10
+ * @return 1 or 0
+ */
+VKPRINTER_API int Pos_SetPrintHeatPara(PrinterHandle* handle, int heatDots, int onTimeUs,
+                                       int offTimeUs);
+
+/* ---------------------------------------------------------------------------------------- */
+/* Receipt printer queries                                                                   */
+/* ---------------------------------------------------------------------------------------- */
+/*
+ * Each query drops bytes already received, asks the printer and waits for its answer on the
+ * calling thread, for up to timeoutMs counted in whole seconds of wall-clock time (a negative
+ * time-out counts as 0), so the call may take about a second longer. The answer also reaches
+ * the received callback. Two threads must not query one handle at the same time: they would
+ * take each other's answers. Codes: -1 invalid handle, no usable port or port closed while
+ * waiting; -2 request written only in part; -3 read failed; -4 no answer in time; another
+ * negative value is the port's own write failure.
+ */
+
+/**
+ * Reads the four status bytes (answers to DLE EOT 1, 2, 3, 4).
+ * @param handle in: the printer @param timeoutMs in: how long to wait
+ * @return the four bytes, first answer in the lowest byte (negative when the fourth has bit 7
+ *         set); -1 for any failure, including fewer than four bytes in time
+ */
+VKPRINTER_API int Pos_QueryPrinterStatus(PrinterHandle* handle, int timeoutMs);
+
+/**
+ * Asks whether the printer's buffer is empty (GS r 1, asked again after each quiet second).
+ * @param handle in: the printer @param timeoutMs in: how long to wait
+ * @return 0 empty (the printer answered), -4 not empty (no answer in time), or a failure code
+ */
+VKPRINTER_API int Pos_QueryPrinterBufferEmpty(PrinterHandle* handle, int timeoutMs);
+
+/**
+ * Asks whether the last ticket was printed. Each call on a handle carries the next index
+ * (1, 2, ..., 9, 0, 1, ...), also when the previous call failed; while waiting the real-time
+ * status is asked after each quiet second. Prints its progress on standard output.
+ * @param handle in: the printer @param timeoutMs in: how long to wait
+ * @return 0 printed, -103 not printed, -102 printer offline, -4 no matching answer in time,
+ *         or a failure code
+ */
+VKPRINTER_API int Pos_QueryPrintResult(PrinterHandle* handle, int timeoutMs);
+
+/* ---------------------------------------------------------------------------------------- */
+/* Label printer commands                                                                    */
+/* ---------------------------------------------------------------------------------------- */
+/*
+ * A label is PageBegin, drawing calls, PageEnd and PagePrint; the printer checks the order.
+ * Positions and sizes are in dots from the top left corner of the page. Results, byte rules,
+ * time-outs and threads as for the receipt commands.
+ */
+
+/**
+ * Opens a label page.
+ * @param handle in: the printer
+ * @param x in: dots @param y in: dots @param width in: dots @param height in: dots
+ * @param rotation in: page rotation code
+ * @return 1 or 0
+ */
+VKPRINTER_API int Label_PageBegin(PrinterHandle* handle, int x, int y, int width, int height,
+                                  int rotation);
+
+/** Closes the label page. @param handle in: the printer @return 1 or 0 */
+VKPRINTER_API int Label_PageEnd(PrinterHandle* handle);
+
+/** Prints the closed page. @param handle in @param copies in: number of copies (low 8 bits) @return 1 or 0 */
+VKPRINTER_API int Label_PagePrint(PrinterHandle* handle, int copies);
+
+/**
+ * Draws text, sent as GBK.
+ * @param handle in: the printer
+ * @param x in: dots @param y in: dots
+ * @param fontHeight in: dots
+ * @param style in: style word
+ * @param text in: UTF-16 text; null or a character GBK lacks gives 0 with nothing sent
+ * @return 1 or 0
+ */
+VKPRINTER_API int Label_DrawText(PrinterHandle* handle, int x, int y, int fontHeight, int style,
+                                 const char16_t* text);
+
+/**
+ * Draws a barcode.
+ * @param handle in: the printer
+ * @param x in: dots @param y in: dots
+ * @param type in: barcode type number
+ * @param height in: bar height, dots
+ * @param unitWidth in: module width, dots
+ * @param rotation in: rotation code
+ * @param data in: zero-terminated bytes; null gives 0
+ * @return 1 or 0
+ */
+VKPRINTER_API int Label_DrawBarcode(PrinterHandle* handle, int x, int y, int type, int height,
+                                    int unitWidth, int rotation, const char* data);
+
+/**
+ * Draws a rectangle frame from (x, y) to (x + width, y + height).
+ * @param handle in: the printer
+ * @param x in: dots @param y in: dots @param width in: dots @param height in: dots
+ * @param lineWidth in: dots
+ * @param color in: colour code (1 black)
+ * @return 1 or 0
+ */
+VKPRINTER_API int Label_DrawRect(PrinterHandle* handle, int x, int y, int width, int height,
+                                 int lineWidth, int color);
+
+/**
+ * Draws a picture on the label page in one command (mode 0), converted as Pos_PrintPicture
+ * converts it; waits up to 10 seconds for the port.
+ * @param handle in: the printer
+ * @param x in: dots @param y in: dots (low 16 bits)
+ * @param pixels in: height rows, stride bytes apart; the SDK only reads them
+ * @param byteCount in: bytes readable at pixels; less than stride x height gives 0, nothing
+ *        sent
+ * @param width in: pixels per row; the rows rounded up to whole bytes must stay within 65535
+ *        dots
+ * @param height in: rows, at most 65535
+ * @param stride in: bytes from the start of one row to the next
+ * @param pixelType in: 1 to 9, as for Pos_PrintPicture
+ * @param binarizeMethod in: 0 dithering or 1 mean threshold
+ * @return 1 or 0: 0 also for null pixels, a negative number or codes outside their lists
+ *         (nothing sent)
+ */
+VKPRINTER_API int Label_DrawPicture(PrinterHandle* handle, int x, int y,
+                                    const unsigned char* pixels, int byteCount, int width,
+                                    int height, int stride, int pixelType, int binarizeMethod);
+
+/** Switches the printer into label mode. @param handle in: the printer @return 1 or 0 */
+VKPRINTER_API int Label_EnableLabelMode(PrinterHandle* handle);
+
+/** Switches label mode off. @param handle in: the printer @return 1 or 0 */
+VKPRINTER_API int Label_DisableLabelMode(PrinterHandle* handle);
+
+/** Starts the label calibration. @param handle in: the printer @return 1 or 0 */
+VKPRINTER_API int Label_CalibrateLabel(PrinterHandle* handle);
+
+/** Feeds one label. @param handle in: the printer @return 1 or 0 */
+VKPRINTER_API int Label_FeedLabel(PrinterHandle* handle);
+
+/* ---------------------------------------------------------------------------------------- */
+/* Second names                                                                              */
+/* ---------------------------------------------------------------------------------------- */
+/*
+ * Compat_<name> takes exactly the arguments of <name>, calls it and returns its result; one
+ * row per entry point: X(target name, parameters, arguments).
+ */
+#define VKPRINTER_COMPAT_ENTRIES(X)                                                            \
+    X(Pos_FeedDots, (PrinterHandle * h, int dots), (h, dots))                                  \
+    X(Pos_FeedLines, (PrinterHandle * h, int lines), (h, lines))                               \
+    X(Pos_PrintHorizontalLines, (PrinterHandle * h, int count, const int* starts,              \
+                                 const int* ends), (h, count, starts, ends))                   \
+    X(Pos_PrintQRCodeWithVersion, (PrinterHandle * h, int version, int ecLevel,                \
+                                   const char16_t* text), (h, version, ecLevel, text))         \
+    X(Pos_PrintTextUTF8, (PrinterHandle * h, const char16_t* text), (h, text))                 \
+    X(Pos_ResetPrinter, (PrinterHandle * h), (h))                                              \
+    X(Pos_SetAlignment, (PrinterHandle * h, int n), (h, n))                                    \
+    X(Pos_SetHorizontalAbsolutePosition, (PrinterHandle * h, int n), (h, n))                   \
+    X(Pos_SetMultiByteEncoding, (PrinterHandle * h, int n), (h, n))                            \
+    X(Pos_SetMultiByteMode, (PrinterHandle * h), (h))                                          \
+    X(Pos_SetLeftMargin, (PrinterHandle * h, int n), (h, n))                                   \
+    X(Pos_SetPrintHeatPara, (PrinterHandle * h, int heatDots, int onTimeUs, int offTimeUs),    \
+      (h, heatDots, onTimeUs, offTimeUs))                                                      \
+    X(Pos_SetEmphasized, (PrinterHandle * h, int n), (h, n))                                   \
+    X(Pos_SetCharacterSize, (PrinterHandle * h, int widthScale, int heightScale),              \
+      (h, widthScale, heightScale))                                                            \
+    X(Pos_Beep, (PrinterHandle * h, int count, int durationMs), (h, count, durationMs))        \
+    X(Pos_PageDrawBarcode, (PrinterHandle * h, int x, int y, int type, const char* data),      \
+      (h, x, y, type, data))                                                                   \
+    X(Pos_PageDrawRect, (PrinterHandle * h, int x, int y, int width, int height,               \
+                         int borderWidth, int color), (h, x, y, width, height, borderWidth,    \
+                                                       color))                                 \
+    X(Pos_PageDrawQRCode, (PrinterHandle * h, int x, int y, int moduleSize, int ecLevel,       \
+                           const char* data), (h, x, y, moduleSize, ecLevel, data))            \
+    X(Pos_PageFillRect, (PrinterHandle * h, int x, int y, int width, int height, int color),   \
+      (h, x, y, width, height, color))                                                         \
+    X(Pos_PageDrawText, (PrinterHandle * h, int x, int y, const char* text), (h, x, y, text))  \
+    X(Pos_PageDrawTextGBK, (PrinterHandle * h, int x, int y, const char16_t* text),            \
+      (h, x, y, text))                                                                         \
+    X(Pos_PageDrawTextUTF8, (PrinterHandle * h, int x, int y, const char16_t* text),           \
+      (h, x, y, text))                                                                         \
+    X(Pos_SelectStandardMode, (PrinterHandle * h), (h))                                        \
+    X(Pos_FeedAndHalfCutPaper, (PrinterHandle * h), (h))                                       \
+    X(Pos_KickOutDrawer, (PrinterHandle * h, int pin, int onTime, int offTime),                \
+      (h, pin, onTime, offTime))                                                               \
+    X(Pos_PrintPage, (PrinterHandle * h), (h))                                                 \
+    X(Pos_EnterPageMode, (PrinterHandle * h, int unitX, int unitY, int x, int y, int width,    \
+                          int height), (h, unitX, unitY, x, y, width, height))                 \
+    X(Pos_SetBarcodeHeight, (PrinterHandle * h, int n), (h, n))                                \
+    X(Pos_SetBarcodeHriPosition, (PrinterHandle * h, int n), (h, n))                           \
+    X(Pos_SetBarcodeUnitWidth, (PrinterHandle * h, int n), (h, n))                             \
+    X(Pos_SetPageArea, (PrinterHandle * h, int x, int y, int width, int height),               \
+      (h, x, y, width, height))                                                                \
+    X(Pos_SetPageDirection, (PrinterHandle * h, int direction), (h, direction))                \
+    X(Pos_SetLineSpacing, (PrinterHandle * h, int n), (h, n))                                  \
+    X(Pos_SetUnderline, (PrinterHandle * h, int n), (h, n))                                    \
+    X(Label_DrawBarcode, (PrinterHandle * h, int x, int y, int type, int height,               \
+                          int unitWidth, int rotation, const char* data),                      \
+      (h, x, y, type, height, unitWidth, rotation, data))                                      \
+    X(Label_DrawRect, (PrinterHandle * h, int x, int y, int width, int height, int lineWidth,  \
+                       int color), (h, x, y, width, height, lineWidth, color))                 \
+    X(Label_DrawText, (PrinterHandle * h, int x, int y, int fontHeight, int style,             \
+                       const char16_t* text), (h, x, y, fontHeight, style, text))              \
+    X(Label_PageBegin, (PrinterHandle * h, int x, int y, int width, int height, int rotation), \
+      (h, x, y, width, height, rotation))                                                      \
+    X(Label_PageEnd, (PrinterHandle * h), (h))                                                 \
+    X(Label_PagePrint, (PrinterHandle * h, int copies), (h, copies))
+
+#define VKPRINTER_DECLARE_COMPAT(target, parameters, arguments) \
+    VKPRINTER_API int Compat_##target parameters;
+VKPRINTER_COMPAT_ENTRIES(VKPRINTER_DECLARE_COMPAT)
+#undef VKPRINTER_DECLARE_COMPAT
+
+/* ---------------------------------------------------------------------------------------- */
+/* Network printer discovery                                                                 */
+/* ---------------------------------------------------------------------------------------- */
+/*
+ * A search broadcasts a query datagram to UDP port 3289 from each local IPv4 address in turn
+ * (interfaces that are up and can broadcast, in interface order; once without a local
+ * address when there is none) and reports every valid answer at once through the callback,
+ * on the calling thread. Each pass lasts the time-out rounded up to whole seconds plus up to
+ * one quiet second; the query is sent again after every quiet second, so a printer is
+ * reported once per query it answers. The call blocks until the search ends. Another thread
+ * ends it early by setting *stop to non-zero (with an atomic store); the flag is read before
+ * every send and every receive, so the call returns within about a second. Several searches
+ * may run at the same time on different threads.
+ */
+
+/**
+ * Searches the local network for printers, reporting them with 8-bit texts.
+ * @param timeoutMs in: length of each pass in ms, counted in whole seconds; 0 or less still
+ *        sends one query
+ * @param stop in: stop flag written by another thread; may be null (the search then runs to
+ *        its end)
+ * @param callback in: called once per answer with the local address the query went out from
+ *        (null when the pass had no local address), the printer's MAC text
+ *        ("00-11-22-AA-BB-CC"), its IP text ("192.168.1.20") and its name (the IP text when
+ *        the printer gives none); the texts are valid only during the call; may be null
+ * @param user in: passed to the callback as it stands
+ * @return 0 (the search has no failure of its own: ports that cannot be opened are skipped)
+ */
+VKPRINTER_API int Port_DiscoverNetPrinters(int timeoutMs, const int* stop,
+                                           NetPrinterCallback callback, void* user);
+
+/**
+ * Port_DiscoverNetPrinters with UTF-16 texts; an answer whose texts cannot be converted is
+ * not reported.
+ * @param timeoutMs in: as for Port_DiscoverNetPrinters
+ * @param stop in: as for Port_DiscoverNetPrinters
+ * @param callback in: as for Port_DiscoverNetPrinters, with UTF-16 texts; may be null
+ * @param user in: passed to the callback as it stands
+ * @return 0
+ */
+VKPRINTER_API int Port_DiscoverNetPrintersW(int timeoutMs, const int* stop,
+                                            NetPrinterCallbackW callback, void* user);
 
 #ifdef __cplusplus
 }

@@ -3,6 +3,7 @@
 #ifndef VK_IO_WHOLESECONDDEADLINE_H
 #define VK_IO_WHOLESECONDDEADLINE_H
 
+#include <chrono>
 #include <ctime>
 
 class WholeSecondDeadline {
@@ -12,6 +13,12 @@ public:
           limitSeconds_(static_cast<double>((static_cast<unsigned long long>(timeoutMs) + 999) / 1000)) {}
 
     bool Passed() const { return std::difftime(std::time(nullptr), start_) > limitSeconds_; }
+
+    // The wall-clock instant from which Passed() is true, for event waits that must wake then.
+    std::chrono::system_clock::time_point PassesAt() const {
+        return std::chrono::system_clock::from_time_t(start_) +
+               std::chrono::seconds(static_cast<long long>(limitSeconds_) + 1);
+    }
 
 private:
     std::time_t start_;

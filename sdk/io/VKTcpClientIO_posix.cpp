@@ -1,0 +1,218 @@
+#include "io/VKTcpClientIO_posix.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+
+VKTcpClientIO_posix::~VKTcpClientIO_posix() {
+    // The reader calls this class's ReadRaw: it must end before this part is gone.
+    StopThreads();
+}
+
+bool VKTcpClientIO_posix::ResolveHost(const char* host, std::uint32_t* address) {
+    in_addr parsed{};
+    if (inet_pton(AF_INET, host, &parsed) == 1) {
+        *address = parsed.s_addr;
+        return true;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int rc = getaddrinfo(host, nullptr, &hints, &found);
+    if (rc != 0 || !found) {
+        error_.Set(std::string("resolve ") + host + ": " + gai_strerror(rc));
+        return false;
+    }
+    *address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+    freeaddrinfo(found);
+    return true;
+}
+
+bool VKTcpClientIO_posix::ConnectWithin(const sockaddr_in& peer, unsigned timeoutMs) {
+    const std::string where = "connect " + Describe(peer.sin_addr.s_addr, ntohs(peer.sin_port));
+    PolledDescriptor::Use use(socket_);
+    if (!use) {
+        error_.Set(where + ": the port was closed");
+        return false;
+    }
+    if (::connect(use.Fd(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) {
+        return true;
+    }
+    if (errno != EINPROGRESS && errno != EINTR) {
+        error_.SetFromErrno(where, errno);
+        return false;
+    }
+    // Non-blocking connect, so an unreachable host costs the caller its time-out and not the
+    // system's minutes of retries.
+    switch (socket_.WaitFor(use.Fd(), POLLOUT, PollLimit(timeoutMs), nullptr)) {
+    case PolledDescriptor::WaitResult::Ready: {
+        int failure = 0;
+        socklen_t size = sizeof failure;
+        if (::getsockopt(use.Fd(), SOL_SOCKET, SO_ERROR, &failure, &size) != 0) failure = errno;
+        if (failure != 0) {
+            error_.SetFromErrno(where, failure);
+            return false;
+        }
+        return true;
+    }
+    case PolledDescriptor::WaitResult::TimedOut:
+        error_.SetFromErrno(where + " (" + std::to_string(timeoutMs) + " ms)", ETIMEDOUT);
+        return false;
+    case PolledDescriptor::WaitResult::Failed:
+        error_.SetFromErrno(where + ": poll", errno);
+        return false;
+    default:
+        error_.Set(where + ": the port was closed");
+        return false;
+    }
+}
+
+bool VKTcpClientIO_posix::Connect(const char* localAddress, const char* host,
+                                  unsigned short port, unsigned timeoutMs) {
+    if (!host || !*host) {
+        error_.Set("connect: no host");
+        return false;
+    }
+    if (!CreateSocket(SOCK_STREAM)) return false;
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    const bool connected = (!localAddress || !*localAddress || Bind(localAddress, 0)) &&
+                           ResolveHost(host, &peer.sin_addr.s_addr) &&
+                           ConnectWithin(peer, timeoutMs);
+    if (!connected) {
+        ReleaseSocket();
+        return false;
+    }
+    SetChunkSize(kMaxChunk);
+    if (!StartReader()) {
+        error_.Set("connect: no reader thread could be started");
+        ReleaseSocket();
+        return false;
+    }
+    return true;
+}
+
+int VKTcpClientIO_posix::SendWithin(const unsigned char* bytes, int length, int waitMs) {
+    if (length < 0 || (length > 0 && !bytes)) return -1;
+    PolledDescriptor::Use use(socket_);
+    if (!use) return -1;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    int sent = 0;
+    while (sent < length) {
+        const ssize_t n = ::send(use.Fd(), bytes + sent, static_cast<size_t>(length - sent),
+                                 MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<int>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            error_.SetFromErrno("send", errno);
+            return sent > 0 ? sent : -1;
+        }
+        int left = -1;
+        if (waitMs >= 0) {
+            left = static_cast<int>(
+                std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count());
+            if (left <= 0) break;
+        }
+        const auto ready = socket_.WaitFor(use.Fd(), POLLOUT, left, nullptr);
+        if (ready == PolledDescriptor::WaitResult::TimedOut) break;
+        if (ready == PolledDescriptor::WaitResult::Closing) return sent > 0 ? sent : -1;
+        if (ready == PolledDescriptor::WaitResult::Failed) {
+            error_.SetFromErrno("send: poll", errno);
+            return sent > 0 ? sent : -1;
+        }
+    }
+    if (sent < length) {
+        error_.SetFromErrno("send: " + std::to_string(sent) + " of " + std::to_string(length) +
+                                " bytes within the time-out",
+                            ETIMEDOUT);
+    }
+    return sent;
+}
+
+int VKTcpClientIO_posix::ReceiveWithin(unsigned char* buffer, int size, int waitMs,
+                                       const std::atomic<bool>* cancel) {
+    if (size < 0 || (size > 0 && !buffer)) return -1;
+    PolledDescriptor::Use use(socket_);
+    if (!use) return -1;
+    if (size == 0) return 0;
+    for (;;) {
+        const ssize_t n = ::recv(use.Fd(), buffer, static_cast<size_t>(size), 0);
+        if (n > 0) return static_cast<int>(n);
+        if (n == 0) {
+            std::printf("socket recv 0. connection closed. we return -1.\r\n");
+            std::fflush(stdout);
+            error_.Set("recv: the peer closed the connection");
+            return -1;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            const int failure = errno;
+            std::printf("recv failed: %d\n", failure);
+            std::fflush(stdout);
+            error_.SetFromErrno("recv", failure);
+            return -1;
+        }
+        switch (socket_.WaitFor(use.Fd(), POLLIN, waitMs, cancel)) {
+        case PolledDescriptor::WaitResult::Ready:
+            continue;
+        case PolledDescriptor::WaitResult::TimedOut:
+        case PolledDescriptor::WaitResult::Interrupted:
+            return 0;
+        case PolledDescriptor::WaitResult::Closing:
+            return -1;
+        case PolledDescriptor::WaitResult::Failed:
+            error_.SetFromErrno("recv: poll", errno);
+            return -1;
+        }
+    }
+}
+
+int VKTcpClientIO_posix::Send(const unsigned char* bytes, int length) {
+    return SendWithin(bytes, length, PollLimit(sendTimeoutMs_.load()));
+}
+
+int VKTcpClientIO_posix::Recv(unsigned char* buffer, int size) {
+    return ReceiveWithin(buffer, size, PollLimit(receiveTimeoutMs_.load()), nullptr);
+}
+
+int VKTcpClientIO_posix::WriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs) {
+    return SendWithin(bytes, length, PollLimit(timeoutMs));
+}
+
+int VKTcpClientIO_posix::ReadRaw(unsigned char* buffer, int length, unsigned timeoutMs,
+                                 const std::atomic<bool>* cancel) {
+    return ReceiveWithin(buffer, length, PollLimit(timeoutMs), cancel);
+}
+
+bool VKTcpClientIO_posix::SetKeepAlive(bool on) {
+    const int value = on ? 1 : 0;
+    return SetOption(SOL_SOCKET, SO_KEEPALIVE, &value, sizeof value, "SO_KEEPALIVE");
+}
+
+bool VKTcpClientIO_posix::SetKeepAliveValues(bool on, unsigned idleMs, unsigned intervalMs,
+                                             unsigned) {
+    if (!SetKeepAlive(on)) return false;
+    if (!on) return true;
+    // The system counts in whole seconds, from 1 to 32767.
+    auto seconds = [](unsigned ms) {
+        return static_cast<int>(
+            std::clamp((static_cast<unsigned long long>(ms) + 999) / 1000, 1ull, 32767ull));
+    };
+    const int idle = seconds(idleMs);
+    const int interval = seconds(intervalMs);
+    return SetOption(IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle, "TCP_KEEPIDLE") &&
+           SetOption(IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval, "TCP_KEEPINTVL");
+}

@@ -1,0 +1,39 @@
+// TCP client port on BSD sockets: non-blocking connect bounded by its time-out, sends that
+// wait in poll() up to their time-out (returning what was sent so far), and a reader that
+// sleeps in poll() until bytes come or the port closes.
+#ifndef VK_IO_VKTCPCLIENTIO_POSIX_H
+#define VK_IO_VKTCPCLIENTIO_POSIX_H
+
+#include "io/VKSocketIO_posix.h"
+#include "io/VKTcpClientIO.h"
+
+class VKTcpClientIO_posix : public VKSocketIO_posix, public VKTcpClientIO {
+public:
+    VKTcpClientIO_posix() = default;
+    ~VKTcpClientIO_posix() override;
+
+    bool Connect(const char* localAddress, const char* host, unsigned short port,
+                 unsigned timeoutMs) override;
+    int Send(const unsigned char* bytes, int length) override;
+    int Recv(unsigned char* buffer, int size) override;
+    bool SetKeepAlive(bool on) override;
+    bool SetKeepAliveValues(bool on, unsigned idleMs, unsigned intervalMs,
+                            unsigned count) override;
+
+    // Sends every byte unless the time-out (0: none) passes first: the bytes sent so far.
+    // -1 when the port is closed (also while waiting, before anything went out) or fails.
+    int WriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs) override;
+    // Waits up to the time-out (0: none) for bytes; 0 when cancelled or nothing came; -1 when
+    // the peer closed or the connection broke.
+    int ReadRaw(unsigned char* buffer, int length, unsigned timeoutMs,
+                const std::atomic<bool>* cancel) override;
+
+private:
+    bool ResolveHost(const char* host, std::uint32_t* address);
+    bool ConnectWithin(const sockaddr_in& peer, unsigned timeoutMs);
+    int SendWithin(const unsigned char* bytes, int length, int waitMs);
+    int ReceiveWithin(unsigned char* buffer, int size, int waitMs,
+                      const std::atomic<bool>* cancel);
+};
+
+#endif
