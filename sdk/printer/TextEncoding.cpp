@@ -1,0 +1,66 @@
+#include "printer/TextEncoding.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "io/TextHelpers.h"
+
+namespace {
+
+// char16_t units are in host order; iconv's plain "UTF-16" would expect a byte-order mark.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr const char* kHostUtf16 = "UTF-16BE";
+#else
+constexpr const char* kHostUtf16 = "UTF-16LE";
+#endif
+
+// The diagnostics name the source as the wide-character encoding the callers think in.
+constexpr const char* kSourceName = "WCHAR_T";
+
+}  // namespace
+
+char* ConvertFromWideChar(const char16_t* text, const char* targetEncoding) {
+    if (!text || !targetEncoding) return nullptr;
+    iconv_t descriptor = iconv_open(targetEncoding, kHostUtf16);
+    if (descriptor == reinterpret_cast<iconv_t>(-1)) return nullptr;
+
+    const std::size_t units = WideLength(text);
+    // Four output bytes per unit cover UTF-8 (3 per unit, 4 per surrogate pair) and GBK (2),
+    // and the spare four keep a zero after the text, so one iconv call always has room.
+    if (units > (SIZE_MAX - 4) / 4) {
+        iconv_close(descriptor);
+        return nullptr;
+    }
+    const std::size_t outputSize = 4 * units + 4;
+    char* work = static_cast<char*>(std::calloc(outputSize, 1));
+    if (!work) {
+        iconv_close(descriptor);
+        return nullptr;
+    }
+
+    char* input = const_cast<char*>(reinterpret_cast<const char*>(text));
+    std::size_t inputLeft = 2 * units;
+    char* output = work;
+    std::size_t outputLeft = outputSize;
+    // Both targets are stateless, so no flushing call follows.
+    std::size_t converted = iconv(descriptor, &input, &inputLeft, &output, &outputLeft);
+
+    char* result = nullptr;
+    if (converted == static_cast<std::size_t>(-1)) {
+        std::printf("iconv failed to convert str from %s to %s. errno %d\r\n", kSourceName,
+                    targetEncoding, errno);
+    } else if (inputLeft != 0) {
+        std::printf("iconv incomplete convert str from %s to %s. srcbyteslen:%d inbytesleft: %d",
+                    kSourceName, targetEncoding, static_cast<int>(2 * units),
+                    static_cast<int>(inputLeft));
+    } else {
+        result = DuplicateString(work);
+    }
+    std::free(work);
+    iconv_close(descriptor);
+    return result;
+}

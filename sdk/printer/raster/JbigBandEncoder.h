@@ -1,0 +1,27 @@
+// One band of a bitmap as an independent JBIG bi-level image (T.85 profile, libjbig's jbg85
+// encoder): one plane, no resolution reduction, stripe height 128 (a band is one stripe),
+// MX 127, MY 0, options 0 (three-line template, no typical prediction, fixed length).
+#ifndef VK_PRINTER_RASTER_JBIGBANDENCODER_H
+#define VK_PRINTER_RASTER_JBIGBANDENCODER_H
+
+#include <cstddef>
+#include <cstdint>
+
+// Where the encoder's output goes. Every chunk's length is added to total; a chunk is copied
+// only while everything before it was copied and it still fits, so a destination that runs
+// short is never overrun and never holds a stream with a hole in it.
+struct JbigSink {
+    unsigned char* destination = nullptr;  // null: only count
+    std::size_t capacity = 0;
+    std::size_t total = 0;
+    std::size_t copied = 0;
+
+    bool Complete() const { return copied == total; }
+};
+
+// Encodes rows x (bytesPerRow * 8) dots read from band (rows bytesPerRow apart) into sink.
+// The encoder state lives on the stack; nothing is allocated. bytesPerRow and rows must be > 0.
+void EncodeJbigBand(const unsigned char* band, std::uint32_t bytesPerRow, std::uint32_t rows,
+                    JbigSink* sink);
+
+#endif
