@@ -51,14 +51,35 @@ const std::vector<unsigned char> kTooWideForLabel(65544, 0);
 
 constexpr int kLabelX = 5, kLabelY = 7;
 
-int Print(PrinterHandle* h, int method, int kind) {
-    return Pos_PrintPicture(h, kGray.data(), kByteCount, kWidth, kHeight, kStride, kGray8, method,
-                            kind);
+// The arguments of a picture call, in the calls' order; by default the 20 x 3 gray picture,
+// dithered, in plain bands.
+struct Args {
+    const unsigned char* pixels = kGray.data();
+    int byteCount = kByteCount, width = kWidth, height = kHeight, stride = kStride;
+    int pixelType = kGray8, method = kDithering, kind = kStandard;
+};
+
+using Call = std::function<int(PrinterHandle*)>;
+
+Call Print(Args a) {
+    return [a](PrinterHandle* h) {
+        return Pos_PrintPicture(h, a.pixels, a.byteCount, a.width, a.height, a.stride, a.pixelType,
+                                a.method, a.kind);
+    };
 }
 
-int Draw(PrinterHandle* h, int method) {
-    return Label_DrawPicture(h, kLabelX, kLabelY, kGray.data(), kByteCount, kWidth, kHeight,
-                             kStride, kGray8, method);
+Call Draw(Args a) {
+    return [a](PrinterHandle* h) {
+        return Label_DrawPicture(h, kLabelX, kLabelY, a.pixels, a.byteCount, a.width, a.height,
+                                 a.stride, a.pixelType, a.method);
+    };
+}
+
+Args Method(int method, int kind = kStandard) {
+    Args a;
+    a.method = method;
+    a.kind = kind;
+    return a;
 }
 
 enum class Form { Nothing, Standard, RunLength, Jbig, Label };
@@ -66,7 +87,7 @@ enum class Form { Nothing, Standard, RunLength, Jbig, Label };
 struct PictureRow {
     int number;
     std::string name;  // also the gtest parameter name
-    std::function<int(PrinterHandle*)> call;
+    Call call;
     int result;
     Form form;
     Bytes dots;   // the 20 x 3 bitmap the block must carry, 3 bytes a row
@@ -109,103 +130,72 @@ std::string DecodedDots(Form form, const Bytes& block) {
 }
 
 std::vector<PictureRow> Rows() {
-    using H = PrinterHandle*;
     const Bytes standardHeader = Hex("1D 76 30 00 03 00 03 00");
     const Bytes whiteRowCompressed = Hex("1F 28 50 03 00 02 00 03");
     const Bytes labelHeader = Hex("1A 21 01 05 00 07 00 18 00 03 00 00 00");
+    const unsigned char* gray = kGray.data();
+    const int wide = static_cast<int>(kTooWideForLabel.size());
+    // Args: pixels, byteCount, width, height, stride, pixelType, method, kind.
     return {
         // Each receipt form and the label form, with both binarization methods
-        /*  0 */ {0, "Standard_dithering", [](H h) { return Print(h, kDithering, kStandard); }, 1,
-                  Form::Standard, kDithered, standardHeader + kDithered},
-        /*  1 */ {1, "Standard_thresholding", [](H h) { return Print(h, kThresholding, kStandard); }, 1,
-                  Form::Standard, kThresholded, standardHeader + kThresholded},
-        /*  2 */ {2, "RunLength_dithering", [](H h) { return Print(h, kDithering, kRunLength); }, 1,
-                  Form::RunLength, kDithered,
+        /*  0 */ {0, "Standard_dithering", Print(Method(kDithering)), 1, Form::Standard, kDithered,
+                  standardHeader + kDithered},
+        /*  1 */ {1, "Standard_thresholding", Print(Method(kThresholding)), 1, Form::Standard,
+                  kThresholded, standardHeader + kThresholded},
+        /*  2 */ {2, "RunLength_dithering", Print(Method(kDithering, kRunLength)), 1, Form::RunLength,
+                  kDithered,
                   Hex("1F 28 50 04 00 00 D0 C0 00") + whiteRowCompressed +
                       Hex("1F 28 50 04 00 00 55 55 50")},
-        /*  3 */ {3, "RunLength_thresholding", [](H h) { return Print(h, kThresholding, kRunLength); },
-                  1, Form::RunLength, kThresholded,
+        /*  3 */ {3, "RunLength_thresholding", Print(Method(kThresholding, kRunLength)), 1,
+                  Form::RunLength, kThresholded,
                   Hex("1F 28 50 04 00 00 F0 C0 00") + whiteRowCompressed +
                       Hex("1F 28 50 04 00 00 FF FF F0")},
-        /*  4 */ {4, "Jbig_dithering", [](H h) { return Print(h, kDithering, kJbig); }, 1, Form::Jbig,
-                  kDithered, {}},
-        /*  5 */ {5, "Jbig_thresholding", [](H h) { return Print(h, kThresholding, kJbig); }, 1,
-                  Form::Jbig, kThresholded, {}},
-        /*  6 */ {6, "Label_dithering", [](H h) { return Draw(h, kDithering); }, 1, Form::Label,
-                  kDithered, labelHeader + kDithered},
-        /*  7 */ {7, "Label_thresholding", [](H h) { return Draw(h, kThresholding); }, 1, Form::Label,
-                  kThresholded, labelHeader + kThresholded},
+        /*  4 */ {4, "Jbig_dithering", Print(Method(kDithering, kJbig)), 1, Form::Jbig, kDithered, {}},
+        /*  5 */ {5, "Jbig_thresholding", Print(Method(kThresholding, kJbig)), 1, Form::Jbig,
+                  kThresholded, {}},
+        /*  6 */ {6, "Label_dithering", Draw(Method(kDithering)), 1, Form::Label, kDithered,
+                  labelHeader + kDithered},
+        /*  7 */ {7, "Label_thresholding", Draw(Method(kThresholding)), 1, Form::Label, kThresholded,
+                  labelHeader + kThresholded},
         /*  8 */ {8, "Mono1Lsb_methodIgnored_paddingCleared",
-                  [](H h) {
-                      return Pos_PrintPicture(h, kThresholdedLsb.data(), 9, kWidth, kHeight, 3,
-                                              kMono1Lsb, 7, kStandard);
-                  },
-                  1, Form::Standard, kThresholded, standardHeader + kThresholded},
-        /*  9 */ {9, "HeightZero_emptyCommand",
-                  [](H h) {
-                      return Pos_PrintPicture(h, kGray.data(), kByteCount, kWidth, 0, kStride, kGray8,
-                                              kDithering, kStandard);
-                  },
-                  1, Form::Nothing, {}, {}},
+                  Print({kThresholdedLsb.data(), 9, kWidth, kHeight, 3, kMono1Lsb, 7}), 1,
+                  Form::Standard, kThresholded, standardHeader + kThresholded},
+        /*  9 */ {9, "HeightZero_emptyCommand", Print({gray, kByteCount, kWidth, 0}), 1, Form::Nothing,
+                  {}, {}},
         // Refused receipt pictures: 0 and nothing written
-        /* 10 */ {10, "Print_nullPixels",
-                  [](H h) { return Pos_PrintPicture(h, nullptr, kByteCount, kWidth, kHeight, kStride, kGray8, 0, 0); },
+        /* 10 */ {10, "Print_nullPixels", Print({nullptr}), 0, Form::Nothing, {}, {}},
+        /* 11 */ {11, "Print_byteCountOneShort", Print({gray, kByteCount - 1}), 0, Form::Nothing, {}, {}},
+        /* 12 */ {12, "Print_negativeByteCount", Print({gray, -1}), 0, Form::Nothing, {}, {}},
+        /* 13 */ {13, "Print_negativeWidth", Print({gray, kByteCount, -kWidth}), 0, Form::Nothing, {}, {}},
+        /* 14 */ {14, "Print_negativeHeight", Print({gray, kByteCount, kWidth, -kHeight}), 0,
+                  Form::Nothing, {}, {}},
+        /* 15 */ {15, "Print_negativeStride", Print({gray, kByteCount, kWidth, kHeight, -kStride}), 0,
+                  Form::Nothing, {}, {}},
+        /* 16 */ {16, "Print_strideShorterThanARow", Print({gray, kByteCount, kWidth, kHeight, 19}), 0,
+                  Form::Nothing, {}, {}},
+        /* 17 */ {17, "Print_absurdWidth", Print({gray, kByteCount, INT_MAX}), 0, Form::Nothing, {}, {}},
+        // 65536 x 65536 wraps to 0 in 32 bits
+        /* 18 */ {18, "Print_strideTimesHeightOverflows32Bits", Print({gray, INT_MAX, 8, 65536, 65536}),
                   0, Form::Nothing, {}, {}},
-        /* 11 */ {11, "Print_byteCountOneShort",
-                  [](H h) { return Pos_PrintPicture(h, kGray.data(), kByteCount - 1, kWidth, kHeight, kStride, kGray8, 0, 0); },
-                  0, Form::Nothing, {}, {}},
-        /* 12 */ {12, "Print_negativeByteCount",
-                  [](H h) { return Pos_PrintPicture(h, kGray.data(), -1, kWidth, kHeight, kStride, kGray8, 0, 0); },
-                  0, Form::Nothing, {}, {}},
-        /* 13 */ {13, "Print_negativeWidth",
-                  [](H h) { return Pos_PrintPicture(h, kGray.data(), kByteCount, -kWidth, kHeight, kStride, kGray8, 0, 0); },
-                  0, Form::Nothing, {}, {}},
-        /* 14 */ {14, "Print_negativeHeight",
-                  [](H h) { return Pos_PrintPicture(h, kGray.data(), kByteCount, kWidth, -kHeight, kStride, kGray8, 0, 0); },
-                  0, Form::Nothing, {}, {}},
-        /* 15 */ {15, "Print_negativeStride",
-                  [](H h) { return Pos_PrintPicture(h, kGray.data(), kByteCount, kWidth, kHeight, -kStride, kGray8, 0, 0); },
-                  0, Form::Nothing, {}, {}},
-        /* 16 */ {16, "Print_strideShorterThanARow",
-                  [](H h) { return Pos_PrintPicture(h, kGray.data(), kByteCount, kWidth, kHeight, 19, kGray8, 0, 0); },
-                  0, Form::Nothing, {}, {}},
-        /* 17 */ {17, "Print_absurdWidth",
-                  [](H h) { return Pos_PrintPicture(h, kGray.data(), kByteCount, INT_MAX, kHeight, kStride, kGray8, 0, 0); },
-                  0, Form::Nothing, {}, {}},
-        /* 18 */ {18, "Print_strideTimesHeightOverflows32Bits",  // 65536 x 65536 wraps to 0
-                  [](H h) { return Pos_PrintPicture(h, kGray.data(), INT_MAX, 8, 65536, 65536, kGray8, 0, 0); },
-                  0, Form::Nothing, {}, {}},
-        /* 19 */ {19, "Print_kind3", [](H h) { return Print(h, kDithering, 3); }, 0, Form::Nothing, {}, {}},
-        /* 20 */ {20, "Print_kindMinus1", [](H h) { return Print(h, kDithering, -1); }, 0, Form::Nothing, {}, {}},
-        /* 21 */ {21, "Print_pixelType0",
-                  [](H h) { return Pos_PrintPicture(h, kGray.data(), kByteCount, kWidth, kHeight, kStride, 0, 0, 0); },
-                  0, Form::Nothing, {}, {}},
-        /* 22 */ {22, "Print_pixelType10",
-                  [](H h) { return Pos_PrintPicture(h, kGray.data(), kByteCount, kWidth, kHeight, kStride, 10, 0, 0); },
-                  0, Form::Nothing, {}, {}},
-        /* 23 */ {23, "Print_method2", [](H h) { return Print(h, 2, kStandard); }, 0, Form::Nothing, {}, {}},
+        /* 19 */ {19, "Print_kind3", Print(Method(kDithering, 3)), 0, Form::Nothing, {}, {}},
+        /* 20 */ {20, "Print_kindMinus1", Print(Method(kDithering, -1)), 0, Form::Nothing, {}, {}},
+        /* 21 */ {21, "Print_pixelType0", Print({gray, kByteCount, kWidth, kHeight, kStride, 0}), 0,
+                  Form::Nothing, {}, {}},
+        /* 22 */ {22, "Print_pixelType10", Print({gray, kByteCount, kWidth, kHeight, kStride, 10}), 0,
+                  Form::Nothing, {}, {}},
+        /* 23 */ {23, "Print_method2", Print(Method(2)), 0, Form::Nothing, {}, {}},
         /* 24 */ {24, "Print_jbigHeightZero",
-                  [](H h) { return Pos_PrintPicture(h, kGray.data(), kByteCount, kWidth, 0, kStride, kGray8, 0, kJbig); },
-                  0, Form::Nothing, {}, {}},
+                  Print({gray, kByteCount, kWidth, 0, kStride, kGray8, kDithering, kJbig}), 0,
+                  Form::Nothing, {}, {}},
         // Refused label pictures
-        /* 25 */ {25, "Label_nullPixels",
-                  [](H h) { return Label_DrawPicture(h, 0, 0, nullptr, kByteCount, kWidth, kHeight, kStride, kGray8, 0); },
-                  0, Form::Nothing, {}, {}},
-        /* 26 */ {26, "Label_byteCountOneShort",
-                  [](H h) { return Label_DrawPicture(h, 0, 0, kGray.data(), kByteCount - 1, kWidth, kHeight, kStride, kGray8, 0); },
-                  0, Form::Nothing, {}, {}},
-        /* 27 */ {27, "Label_negativeHeight",
-                  [](H h) { return Label_DrawPicture(h, 0, 0, kGray.data(), kByteCount, kWidth, -1, kStride, kGray8, 0); },
-                  0, Form::Nothing, {}, {}},
-        /* 28 */ {28, "Label_pixelType10",
-                  [](H h) { return Label_DrawPicture(h, 0, 0, kGray.data(), kByteCount, kWidth, kHeight, kStride, 10, 0); },
-                  0, Form::Nothing, {}, {}},
+        /* 25 */ {25, "Label_nullPixels", Draw({nullptr}), 0, Form::Nothing, {}, {}},
+        /* 26 */ {26, "Label_byteCountOneShort", Draw({gray, kByteCount - 1}), 0, Form::Nothing, {}, {}},
+        /* 27 */ {27, "Label_negativeHeight", Draw({gray, kByteCount, kWidth, -1}), 0, Form::Nothing,
+                  {}, {}},
+        /* 28 */ {28, "Label_pixelType10", Draw({gray, kByteCount, kWidth, kHeight, kStride, 10}), 0,
+                  Form::Nothing, {}, {}},
         /* 29 */ {29, "Label_widerThanItsWidthField",
-                  [](H h) {
-                      const int size = static_cast<int>(kTooWideForLabel.size());
-                      return Label_DrawPicture(h, 0, 0, kTooWideForLabel.data(), size, size, 1, size, kGray8, 1);
-                  },
-                  0, Form::Nothing, {}, {}},
+                  Draw({kTooWideForLabel.data(), wide, wide, 1, wide}), 0, Form::Nothing, {}, {}},
     };
 }
 
@@ -250,34 +240,30 @@ TEST(PictureCalls, PictureThroughAFilePortDecodesToItsBitmap) {
             if (black) expected[y * bytesPerRow + x / 8] |= 0x80 >> (x % 8);
         }
     }
+    const auto picture = [&](int method, int kind) {
+        return Args{pixels.data(), static_cast<int>(pixels.size()), width, height, stride,
+                    kGray8, method, kind};
+    };
     struct Row {
         const char* name;
         Form form;
-        std::function<int(PrinterHandle*)> call;
-    };
-    const auto print = [&](int method, int kind) {
-        return [&, method, kind](PrinterHandle* h) {
-            return Pos_PrintPicture(h, pixels.data(), static_cast<int>(pixels.size()), width, height,
-                                    stride, kGray8, method, kind);
-        };
+        Call call;
     };
     const Row rows[] = {
-        /* 0 */ {"plain bands, dithering", Form::Standard, print(kDithering, kStandard)},
-        /* 1 */ {"run-length rows, thresholding", Form::RunLength, print(kThresholding, kRunLength)},
-        /* 2 */ {"JBIG bands, dithering", Form::Jbig, print(kDithering, kJbig)},
-        /* 3 */ {"label bitmap, thresholding", Form::Label,
-                 [&](PrinterHandle* h) {
-                     return Label_DrawPicture(h, 0, 0, pixels.data(), static_cast<int>(pixels.size()),
-                                              width, height, stride, kGray8, kThresholding);
-                 }},
+        /* 0 */ {"plain bands, dithering", Form::Standard, Print(picture(kDithering, kStandard))},
+        /* 1 */ {"run-length rows, thresholding", Form::RunLength,
+                 Print(picture(kThresholding, kRunLength))},
+        /* 2 */ {"JBIG bands, dithering", Form::Jbig, Print(picture(kDithering, kJbig))},
+        /* 3 */ {"label bitmap, thresholding", Form::Label, Draw(picture(kThresholding, 0))},
     };
     TempDir dir;
     for (std::size_t r = 0; r < std::size(rows); ++r) {
         const Row& row = rows[r];
+        SCOPED_TRACE("row " + std::to_string(r) + " " + row.name);
         const std::string path = dir.File("picture" + std::to_string(r) + ".bin");
         PrinterHandle* handle = Port_OpenFile(path.c_str());
-        ASSERT_NE(handle, nullptr) << "row " << r;
-        EXPECT_EQ(row.call(handle), 1) << "row " << r << " " << row.name;
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(row.call(handle), 1);
         Port_Close(handle);
         const Bytes block = ReadFileBytes(path);
         DecodedRaster decoded;
@@ -290,14 +276,14 @@ TEST(PictureCalls, PictureThroughAFilePortDecodesToItsBitmap) {
                 decoded.error = label.error;
                 decoded.bytesPerRow = static_cast<std::uint32_t>(label.widthDots / 8);
                 decoded.bits = label.bits;
-                EXPECT_EQ(label.height, height) << "row " << r << " " << row.name;
+                EXPECT_EQ(label.height, height);
             }
         }
-        EXPECT_EQ(decoded.error, "") << "row " << r << " " << row.name;
-        EXPECT_EQ(decoded.bytesPerRow, static_cast<std::uint32_t>(bytesPerRow)) << "row " << r << " " << row.name;
-        EXPECT_TRUE(decoded.bits == expected) << "row " << r << " " << row.name << ": the dots differ";
+        EXPECT_EQ(decoded.error, "");
+        EXPECT_EQ(decoded.bytesPerRow, static_cast<std::uint32_t>(bytesPerRow));
+        EXPECT_TRUE(decoded.bits == expected) << "the dots differ";
         if (row.form == Form::Standard || row.form == Form::Jbig) {
-            EXPECT_EQ(decoded.bands, (std::vector<std::uint32_t>{24, 24, 2})) << "row " << r << " " << row.name;
+            EXPECT_EQ(decoded.bands, (std::vector<std::uint32_t>{24, 24, 2}));
         }
     }
 }
@@ -306,12 +292,12 @@ TEST(PictureCalls, PictureThroughAFilePortDecodesToItsBitmap) {
 // command like any other.
 TEST(PictureCalls, WaitTheirOwnTimeOuts) {
     struct Row {
-        std::function<int(PrinterHandle*)> call;
+        Call call;
         unsigned timeoutMs;
     };
     const Row rows[] = {
-        /* 0 */ {[](PrinterHandle* h) { return Print(h, kDithering, kRunLength); }, 600000},
-        /* 1 */ {[](PrinterHandle* h) { return Draw(h, kDithering); }, 10000},
+        /* 0 */ {Print(Method(kDithering, kRunLength)), 600000},
+        /* 1 */ {Draw(Method(kDithering)), 10000},
     };
     for (std::size_t r = 0; r < std::size(rows); ++r) {
         RefusingPort port;
