@@ -11,12 +11,42 @@ VKPRINTER_API PrinterHandle* Port_OpenFile(const char* path) {
     });
 }
 
-// Transports not available in this build: the opens report failure like any failed open.
-VKPRINTER_API PrinterHandle* Port_OpenCom(const char*, int, int, int, int, int) { return nullptr; }
-VKPRINTER_API PrinterHandle* Port_OpenUsb(const char*) { return nullptr; }
-VKPRINTER_API PrinterHandle* Port_OpenUsbVidPid(const char*) { return nullptr; }
-VKPRINTER_API PrinterHandle* Port_OpenLpt(const char*) { return nullptr; }
-VKPRINTER_API PrinterHandle* Port_OpenPrn(const char*) { return nullptr; }
+VKPRINTER_API PrinterHandle* Port_OpenCom(const char* name, int baudRate, int dataBits,
+                                          int parity, int stopBits, int flow) {
+    if (!name) return nullptr;
+    return OpenHandle([=](PrinterHandle& h) -> VKIO* {
+        return h.comPort.Open(name, baudRate, dataBits, parity, stopBits, flow) ? &h.comPort
+                                                                                : nullptr;
+    });
+}
+
+VKPRINTER_API PrinterHandle* Port_OpenUsb(const char* path) {
+    if (!path) return nullptr;
+    return OpenHandle([path](PrinterHandle& h) -> VKIO* {
+        return h.usbPort.Open(path) ? &h.usbPort : nullptr;
+    });
+}
+
+VKPRINTER_API PrinterHandle* Port_OpenUsbVidPid(const char* text) {
+    if (!text) return nullptr;
+    return OpenHandle([text](PrinterHandle& h) -> VKIO* {
+        return h.usbVidPidPort.OpenA(text) ? &h.usbVidPidPort : nullptr;
+    });
+}
+
+VKPRINTER_API PrinterHandle* Port_OpenLpt(const char* name) {
+    if (!name) return nullptr;
+    return OpenHandle([name](PrinterHandle& h) -> VKIO* {
+        return h.lptPort.Open(name) ? &h.lptPort : nullptr;
+    });
+}
+
+VKPRINTER_API PrinterHandle* Port_OpenPrn(const char* queue) {
+    if (!queue) return nullptr;
+    return OpenHandle([queue](PrinterHandle& h) -> VKIO* {
+        return h.prnPort.Open(queue) ? &h.prnPort : nullptr;
+    });
+}
 
 // Keep-alive of network printers: a printer switched off mid-session is noticed within
 // about three minutes instead of never.

@@ -10,9 +10,14 @@
 #include "io/VKBleBaseIO_posix.h"
 #include "io/VKBtSppBaseIO_posix.h"
 #include "io/VKBtSppServerSocket_posix.h"
+#include "io/VKComIO_posix.h"
+#include "io/VKLptIO_posix.h"
 #include "io/VKMemoryIO.h"
+#include "io/VKPrnIO_posix.h"
 #include "io/VKTcpClientIO_posix.h"
 #include "io/VKUdpClientIO_posix.h"
+#include "io/VKUsbBaseOnVidPidIO_posix.h"
+#include "io/VKUsbIO_posix.h"
 #include "printer/VKLabelPrinter.h"
 #include "printer/VKPosPrinter.h"
 
@@ -30,8 +35,13 @@ struct PrinterHandle {
 
     VKMemoryIO memoryPort;
     VKFileIO filePort;
+    VKComIO_posix comPort;
+    VKUsbIO_posix usbPort;
+    VKLptIO_posix lptPort;
+    VKPrnIO_posix prnPort;
     VKTcpClientIO_posix tcpPort;
     VKUdpClientIO_posix udpPort;  // opened by no call of the interface
+    VKUsbBaseOnVidPidIO_posix usbVidPidPort;
     VKBtSppBaseIO_posix btSppPort;
     VKBtSppServerSocket_posix btServerSocket;  // used while Port_OpenBtSppServer waits
     VKBleBaseIO_posix blePort;

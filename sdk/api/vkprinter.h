@@ -77,11 +77,12 @@ typedef void (*NetPrinterCallbackW)(const char16_t* localIp, const char16_t* mac
  * Opens a serial port.
  * @param name in: device name; a name without a leading '/' is looked up under /dev/
  * @param baud in: baud rate; any rate the device accepts
- * @param dataBits in: data bits setting code
- * @param parity in: parity setting code
- * @param stopBits in: stop bits setting code
- * @param flow in: flow control setting code
- * @return a new handle, or null
+ * @param dataBits in: 5 to 8 (any other value: 8; 4 cannot be done and fails)
+ * @param parity in: 0 none, 1 odd, 2 even, 3 mark, 4 space (any other value: none)
+ * @param stopBits in: 0 one, 2 two (any other value: one; 1, one and a half, fails)
+ * @param flow in: 0 none, 1 XON/XOFF, 2 CTS/RTS (any other value: none; 3, DSR, fails)
+ * @return a new handle, or null: missing, busy or forbidden device, or a setting the device
+ *         cannot do (the settings are read back, never silently different)
  */
 VKPRINTER_API PrinterHandle* Port_OpenCom(const char* name, int baud, int dataBits, int parity,
                                           int stopBits, int flow);
@@ -119,7 +120,12 @@ VKPRINTER_API PrinterHandle* Port_OpenUsbVidPid(const char* text);
 /** Opens a parallel port (a name without a leading '/' is looked up under /dev/); null on failure. */
 VKPRINTER_API PrinterHandle* Port_OpenLpt(const char* name);
 
-/** Opens a print queue; every flush sends what was written as one raw job. Null on failure. */
+/**
+ * Opens a CUPS print queue of the server this thread's libcups uses (CUPS_SERVER ...).
+ * Written bytes go into a raw document named "PrinterIO"; Port_Flush ends it (one print job
+ * per flush that follows bytes) and Port_Close ends the last one. Nothing is read back.
+ * @return a new handle, or null (unknown queue, a queue that takes no jobs, no server)
+ */
 VKPRINTER_API PrinterHandle* Port_OpenPrn(const char* queue);
 
 /**

@@ -3,22 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cups/cups.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
+#include "PrivateCupsd.h"
 #include "TempDir.h"
 #include "api/vkprinter.h"
 #include "io/enum/VKPrnIOEnumerator_posix.h"
@@ -26,129 +15,6 @@
 namespace {
 
 using Names = std::vector<std::string>;
-
-constexpr const char* kCupsd = "/usr/sbin/cupsd";
-
-// A cupsd of the test's own: own ServerRoot, spool, cache, state and logs, reachable only
-// through a domain socket. Stopped (by its pid) when the object goes.
-class PrivateCupsd {
-public:
-    PrivateCupsd() : socket_(dir_.File("cups.sock")) {
-        for (const char* sub : {"conf", "spool", "cache", "state", "log", "tmp"})
-            std::filesystem::create_directories(dir_.File(sub));
-        WriteText(dir_.File("conf/cupsd.conf"),
-                  "Listen " + socket_ + "\n"
-                  "Browsing No\nBrowseLocalProtocols none\nWebInterface No\n"
-                  "DefaultAuthType None\nLogLevel warn\n"
-                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                  "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
-                  "</Policy>\n");
-        std::string files;
-        for (const auto& [directive, sub] : {std::pair{"ServerRoot", "conf"},
-                                             {"RequestRoot", "spool"},
-                                             {"CacheDir", "cache"},
-                                             {"StateDir", "state"},
-                                             {"TempDir", "tmp"},
-                                             {"ErrorLog", "log/error_log"},
-                                             {"AccessLog", "log/access_log"},
-                                             {"PageLog", "log/page_log"}})
-            files += std::string(directive) + " " + dir_.File(sub) + "\n";
-        // cupsd runs nothing as root; file: devices let a queue exist without any backend.
-        files += "User lp\nGroup lp\nSystemGroup root\nFileDevice Yes\n";
-        WriteText(dir_.File("conf/cups-files.conf"), files);
-    }
-
-    ~PrivateCupsd() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            for (int i = 0; i < 100 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (waitpid(pid_, nullptr, WNOHANG) == 0) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, nullptr, 0);
-            }
-        }
-    }
-
-    // Starts the daemon and waits until it accepts connections; false (with the reason in
-    // failure) when it does not come up within ten seconds.
-    bool Start(std::string& failure) {
-        pid_ = fork();
-        if (pid_ < 0) {
-            failure = "fork failed";
-            return false;
-        }
-        if (pid_ == 0) {
-            const std::string log = dir_.File("log/cupsd.out");
-            if (std::freopen(log.c_str(), "w", stdout) && std::freopen(log.c_str(), "a", stderr)) {
-                const std::string conf = dir_.File("conf/cupsd.conf");
-                const std::string files = dir_.File("conf/cups-files.conf");
-                execl(kCupsd, "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(),
-                      static_cast<char*>(nullptr));
-            }
-            _exit(127);
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (Accepts()) return true;
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        failure = "cupsd did not come up; its log: " + ReadText(dir_.File("log/cupsd.out")) +
-                  ReadText(dir_.File("log/error_log"));
-        return false;
-    }
-
-    // Adds an enabled raw queue that would print into /dev/null.
-    bool AddQueue(const std::string& name) {
-        const std::string command = "CUPS_SERVER='" + socket_ + "' /usr/sbin/lpadmin -p '" + name +
-                                    "' -E -v file:///dev/null >>'" +
-                                    dir_.File("log/lpadmin.out") + "' 2>&1";
-        return std::system(command.c_str()) == 0;
-    }
-
-    const std::string& socketPath() const { return socket_; }
-    std::string lpadminLog() const { return ReadText(dir_.File("log/lpadmin.out")); }
-
-private:
-    static void WriteText(const std::string& path, const std::string& text) {
-        std::ofstream(path) << text;
-    }
-    static std::string ReadText(const std::string& path) {
-        std::ifstream in(path);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    bool Accepts() const {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) return false;
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, socket_.c_str(), sizeof address.sun_path - 1);
-        const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        close(fd);
-        return ok;
-    }
-
-    TempDir dir_;
-    std::string socket_;
-    pid_t pid_ = -1;
-};
-
-// Points libcups of this thread at a server for the scope (and the environment, for children).
-class CupsServerScope {
-public:
-    explicit CupsServerScope(const std::string& server) {
-        setenv("CUPS_SERVER", server.c_str(), 1);
-        cupsSetServer(server.c_str());
-    }
-    ~CupsServerScope() {
-        unsetenv("CUPS_SERVER");
-        cupsSetServer(nullptr);
-    }
-};
 
 Names NarrowList(VKEnumerator& enumerator) {
     std::vector<char> buffer(4096, '\x7F');
@@ -199,7 +65,7 @@ TEST(EnumPrinterQueues, QueueNamesFromADestinationList) {
 }
 
 TEST(EnumPrinterQueues, ListsTheQueuesOfAPrivateCupsd) {
-    if (access(kCupsd, X_OK) != 0) GTEST_SKIP() << "cupsd is not installed";
+    if (!PrivateCupsd::Installed()) GTEST_SKIP() << "cupsd is not installed";
     PrivateCupsd cupsd;
     std::string failure;
     ASSERT_TRUE(cupsd.Start(failure)) << failure;

@@ -1,0 +1,229 @@
+#include "io/AsyncFileIOBase_posix.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A device that poll() cannot watch (the parallel-port driver has no poll) always looks
+// ready; a retry after such a false alarm waits this long so it never spins.
+constexpr int kNotReadyRetryMs = 10;
+
+bool IsGoneError(int error) { return error == EIO || error == ENODEV || error == ENXIO; }
+
+// The short wait after a false alarm: never longer than what is left (-1: no limit).
+int RetryWait(int left) { return left < 0 ? kNotReadyRetryMs : std::min(left, kNotReadyRetryMs); }
+
+int MillisecondsLeft(Clock::time_point end) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+    return left > 0 ? static_cast<int>(std::min<long long>(left, INT_MAX)) : 0;
+}
+
+}  // namespace
+
+AsyncFileIOBase_posix::~AsyncFileIOBase_posix() {
+    StopThreads();
+    device_.Close();
+}
+
+std::string AsyncFileIOBase_posix::DevicePathFor(const char* name) {
+    if (!name || !*name) return {};
+    if (name[0] == '/') return name;
+    return std::string("/dev/") + name;
+}
+
+bool AsyncFileIOBase_posix::IsOpen() { return device_.IsValid(); }
+
+void AsyncFileIOBase_posix::Delay(unsigned milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void AsyncFileIOBase_posix::InterruptRead() { device_.Interrupt(); }
+
+int AsyncFileIOBase_posix::DeviceDescriptor() {
+    PolledDescriptor::Use use(device_);
+    return use ? use.Fd() : -1;
+}
+
+int AsyncFileIOBase_posix::PollLimit(unsigned milliseconds) {
+    if (milliseconds == 0 || milliseconds > static_cast<unsigned>(INT_MAX)) return -1;
+    return static_cast<int>(milliseconds);
+}
+
+bool AsyncFileIOBase_posix::OpenDevice(const std::string& path) {
+    if (IsOpen()) Close();
+    if (path.empty()) {
+        error_.Set("open: no device name");
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error_.SetFromErrno("open " + path, errno);
+        return false;
+    }
+    // Another port of this or a cooperating process holds it: the device is busy. A device
+    // whose file system has no locks is used without one.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        error_.SetFromErrno("open " + path, EBUSY);
+        return false;
+    }
+    // Terminals also refuse later opens by anyone without the right to override it.
+    if (::isatty(fd)) ::ioctl(fd, TIOCEXCL);
+    if (!device_.Adopt(fd)) {
+        error_.SetFromErrno("open " + path + ": wake-up events", errno);
+        return false;
+    }
+    error_.Clear();
+    return true;
+}
+
+void AsyncFileIOBase_posix::ReleaseDevice() {
+    {
+        PolledDescriptor::Use use(device_);
+        if (use && ::isatty(use.Fd())) ::ioctl(use.Fd(), TIOCNXCL);
+    }
+    device_.Close();
+}
+
+void AsyncFileIOBase_posix::Close() {
+    // The exclusive mode outlives this descriptor while anyone else keeps the terminal open.
+    {
+        PolledDescriptor::Use use(device_);
+        if (use && ::isatty(use.Fd())) ::ioctl(use.Fd(), TIOCNXCL);
+    }
+    // The cancel flag goes up before the device starts closing, so the reader takes the wake
+    // for a stop and not for a failure.
+    RequestReaderStop();
+    device_.BeginClose();
+    StopReader();
+    device_.FinishClose();
+}
+
+void AsyncFileIOBase_posix::NoteWriteFailure(int error) {
+    std::fprintf(stderr, "Write failed on error %d\r\n", error);
+    error_.SetFromErrno("write", error);
+    if (IsGoneError(error) && !ReaderRunning()) SafeClose();
+}
+
+int AsyncFileIOBase_posix::WriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs) {
+    if (length < 0 || (length > 0 && !bytes)) return -1;
+    int failure = 0;
+    int written = 0;
+    {
+        PolledDescriptor::Use use(device_);
+        if (!use) return -1;
+        const int limit = PollLimit(timeoutMs);
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(limit, 0));
+        bool wokeReady = false;
+        while (written < length) {
+            const ssize_t n =
+                ::write(use.Fd(), bytes + written, static_cast<size_t>(length - written));
+            if (n > 0) {
+                written += static_cast<int>(n);
+                wokeReady = false;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                failure = errno;
+                break;
+            }
+            const int left = timeoutMs == 0 ? 0 : limit < 0 ? -1 : MillisecondsLeft(end);
+            if (left == 0) {
+                std::fprintf(stderr, "Write canceled on timeout %d. Writted bytes %d.\r\n",
+                             static_cast<int>(std::min<unsigned>(timeoutMs, INT_MAX)), written);
+                error_.SetFromErrno("write: " + std::to_string(written) + " of " +
+                                        std::to_string(length) + " bytes within the time-out",
+                                    ETIMEDOUT);
+                return written;
+            }
+            // After a readiness report that the write did not bear out, wait on the wake-up
+            // events alone for a short while instead of asking poll() again at once.
+            const int fd = wokeReady ? -1 : use.Fd();
+            const auto ready = device_.WaitFor(fd, POLLOUT, wokeReady ? RetryWait(left) : left,
+                                               nullptr);
+            wokeReady = ready == PolledDescriptor::WaitResult::Ready;
+            if (ready == PolledDescriptor::WaitResult::Closing) {
+                std::fprintf(stderr, "Write exit on closed\r\n");
+                return written > 0 ? written : -1;
+            }
+            if (ready == PolledDescriptor::WaitResult::Failed) {
+                failure = errno;
+                break;
+            }
+        }
+        if (failure == 0) return written;
+    }
+    // Outside the use: closing a port whose device is gone waits for every use to end.
+    NoteWriteFailure(failure);
+    return written > 0 ? written : -1;
+}
+
+int AsyncFileIOBase_posix::ReadRaw(unsigned char* buffer, int length, unsigned timeoutMs,
+                                   const std::atomic<bool>* cancel) {
+    if (length < 0 || (length > 0 && !buffer)) return -1;
+    PolledDescriptor::Use use(device_);
+    if (!use) {
+        std::fprintf(stderr, "Read exit on closed\r\n");
+        return -1;
+    }
+    if (length == 0) return 0;
+    const int limit = PollLimit(timeoutMs);
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(limit, 0));
+    bool wokeReady = false;
+    for (;;) {
+        const ssize_t n = ::read(use.Fd(), buffer, static_cast<size_t>(length));
+        if (n > 0) return static_cast<int>(n);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            const int failure = errno;
+            std::fprintf(stderr, "Read failed on error %d\r\n", failure);
+            error_.SetFromErrno("read", failure);
+            return -1;
+        }
+        if (n == 0) {
+            // End of input: a terminal that was hung up (an unplugged adapter) says so
+            // beside it; anything else may have more later.
+            pollfd probe{use.Fd(), POLLIN, 0};
+            if (::poll(&probe, 1, 0) > 0 && (probe.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+                std::fprintf(stderr, "Read failed on error %d\r\n", EIO);
+                error_.SetFromErrno("read: the device hung up", EIO);
+                return -1;
+            }
+            wokeReady = true;
+        }
+        const int left = limit < 0 ? -1 : MillisecondsLeft(end);
+        if (left == 0) return 0;
+        const int fd = wokeReady ? -1 : use.Fd();
+        switch (device_.WaitFor(fd, POLLIN, wokeReady ? RetryWait(left) : left, cancel)) {
+        case PolledDescriptor::WaitResult::Ready:
+            wokeReady = true;
+            continue;
+        case PolledDescriptor::WaitResult::TimedOut:
+            wokeReady = false;
+            continue;
+        case PolledDescriptor::WaitResult::Interrupted:
+            return 0;
+        case PolledDescriptor::WaitResult::Closing:
+            if (cancel && cancel->load()) return 0;  // an ordinary stop, nothing to report
+            std::fprintf(stderr, "Read exit on closed\r\n");
+            return -1;
+        case PolledDescriptor::WaitResult::Failed:
+            error_.SetFromErrno("read: poll", errno);
+            return -1;
+        }
+    }
+}

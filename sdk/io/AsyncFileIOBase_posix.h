@@ -1,0 +1,67 @@
+// Device half shared by the serial, parallel and USB ports: a character device opened
+// non-blocking and exclusive, whose reads and writes wait in poll() beside wake-up events, so
+// a close or a stop ends every wait at once and a stalled device costs a writer only its
+// time-out. Diagnostics of failed reads and writes go to standard error, and the operating
+// system's reason for the last failure stays on the port.
+#ifndef VK_IO_ASYNCFILEIOBASE_POSIX_H
+#define VK_IO_ASYNCFILEIOBASE_POSIX_H
+
+#include <atomic>
+#include <string>
+
+#include "io/LastErrorText.h"
+#include "io/PolledDescriptor.h"
+#include "io/VKThreadIO.h"
+
+class AsyncFileIOBase_posix : public virtual VKThreadIO {
+public:
+    AsyncFileIOBase_posix() = default;
+    ~AsyncFileIOBase_posix() override;  // stops the threads, releases a device left open
+
+    // A port name as a device path: a name that starts with '/' is used as it is, any other
+    // gets "/dev/" in front ("ttyUSB0" and "/dev/ttyUSB0" name the same device). Empty for a
+    // null or empty name.
+    static std::string DevicePathFor(const char* name);
+
+    bool IsOpen() override;  // never blocks
+    // Stops the reader, wakes every waiting read and write, then releases the device once no
+    // call uses it. Never calls callbacks. Blocks only briefly.
+    void Close() override;
+    void Delay(unsigned milliseconds) override;  // sleeps the calling thread
+
+    // Writes every byte unless the time-out passes first (0: only what the device takes at
+    // once): the bytes written so far. -1 when the port is not open, or closes or fails
+    // before anything was written. May block up to the time-out.
+    int WriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs) override;
+    // Waits up to the time-out (0: no limit) for bytes: the count; 0 when cancelled or
+    // nothing came; -1 when the device failed, hung up or the port closed. Blocks.
+    int ReadRaw(unsigned char* buffer, int length, unsigned timeoutMs,
+                const std::atomic<bool>* cancel) override;
+
+    // The device's descriptor, or -1; for diagnostics and tests (never close it).
+    int DeviceDescriptor();
+    // Why the last operation of this port failed ("open /dev/ttyUSB0: Device or resource busy").
+    std::string LastError() const { return error_.Text(); }
+
+protected:
+    void InterruptRead() override;
+
+    // Opens the device read-write, non-blocking, without becoming its controlling terminal,
+    // and takes it for this port alone; an open port is closed first. False (with the reason
+    // kept) for a missing, forbidden or busy device; nothing stays open then. Never blocks.
+    bool OpenDevice(const std::string& path);
+    // Releases the device of a failed open: no reader runs yet and no callback fires.
+    void ReleaseDevice();
+
+    PolledDescriptor device_;
+    LastErrorText error_;
+
+private:
+    // The time-outs of a bounded wait in poll(): 0 and anything past int mean no limit (-1).
+    static int PollLimit(unsigned milliseconds);
+    // Writes that the device refused with an error; closes a port that no reader watches
+    // when the device is gone, so its owner still learns of it.
+    void NoteWriteFailure(int error);
+};
+
+#endif

@@ -1,0 +1,165 @@
+// termios2 lives in the kernel's headers, which clash with the C library's <termios.h>: this
+// file uses only the former.
+#include "io/VKComIO_posix.h"
+
+#include <asm/termbits.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+// A UART divides its clock; a driver may round the rate by a little, never by more than
+// a receiver tolerates.
+constexpr double kBaudTolerance = 0.02;
+
+// The termios2 flags each setting owns; everything else is cleared for a raw byte stream.
+constexpr tcflag_t kOwnedControlFlags = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS;
+
+tcflag_t DataBitsFlag(int dataBits) {
+    switch (dataBits) {
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    default: return CS8;
+    }
+}
+
+tcflag_t ParityFlags(SerialSettings::Parity parity) {
+    switch (parity) {
+    case SerialSettings::Parity::Odd: return PARENB | PARODD;
+    case SerialSettings::Parity::Even: return PARENB;
+    case SerialSettings::Parity::Mark: return PARENB | PARODD | CMSPAR;
+    case SerialSettings::Parity::Space: return PARENB | CMSPAR;
+    case SerialSettings::Parity::None: break;
+    }
+    return 0;
+}
+
+tcflag_t ControlFlags(const SerialSettings& settings) {
+    tcflag_t flags = DataBitsFlag(settings.dataBits) | ParityFlags(settings.parity);
+    if (settings.stopBits == SerialSettings::StopBits::Two) flags |= CSTOPB;
+    if (settings.flow == SerialSettings::Flow::CtsOutput) flags |= CRTSCTS;
+    return flags;
+}
+
+void SetSpeed(termios2& state, int baudRate) {
+    state.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
+    state.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
+    state.c_ospeed = static_cast<speed_t>(baudRate);
+    state.c_ispeed = static_cast<speed_t>(baudRate);
+}
+
+bool SpeedMatches(speed_t actual, int wanted) {
+    const double difference = static_cast<double>(actual) - static_cast<double>(wanted);
+    return std::abs(difference) <= kBaudTolerance * static_cast<double>(wanted);
+}
+
+}  // namespace
+
+VKComIO_posix::~VKComIO_posix() { StopThreads(); }
+
+unsigned VKComIO_posix::ControlFlagsFor(const SerialSettings& settings) {
+    return ControlFlags(settings);
+}
+
+std::string VKComIO_posix::UnsupportedSetting(const SerialSettings& settings) {
+    if (settings.baudRate < 1) return "baud rate " + std::to_string(settings.baudRate);
+    if (settings.dataBits < 5) return std::to_string(settings.dataBits) + " data bits";
+    if (settings.stopBits == SerialSettings::StopBits::OneAndHalf) return "1.5 stop bits";
+    if (settings.flow == SerialSettings::Flow::DsrOutput) return "DSR output handshake";
+    return {};
+}
+
+bool VKComIO_posix::Open(const char* name, int baudRate, int dataBits, int parity,
+                         int stopBits, int flow) {
+    const std::string path = DevicePathFor(name);
+    const SerialSettings settings =
+        SerialSettings::FromCodes(baudRate, dataBits, parity, stopBits, flow);
+    const std::string unsupported = UnsupportedSetting(settings);
+    if (!unsupported.empty()) {
+        if (IsOpen()) Close();
+        error_.Set("open " + path + ": Linux serial ports cannot do " + unsupported);
+        return false;
+    }
+    if (!OpenDevice(path)) return false;
+
+    std::string failure;
+    {
+        PolledDescriptor::Use use(device_);
+        termios2 state{};
+        if (!use) {
+            failure = "the port was closed";
+        } else if (::ioctl(use.Fd(), TCGETS2, &state) != 0) {
+            error_.SetFromErrno("open " + path + ": TCGETS2", errno);
+        } else {
+            state.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
+                               IXOFF | IXANY | INPCK);
+            state.c_oflag &= ~OPOST;
+            state.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+            state.c_cflag &= ~kOwnedControlFlags;
+            state.c_cflag |= ControlFlags(settings) | CREAD | CLOCAL;
+            if (settings.flow == SerialSettings::Flow::XonXoff) {
+                state.c_iflag |= IXON;
+                state.c_cc[VSTART] = SerialSettings::kXon;
+                state.c_cc[VSTOP] = SerialSettings::kXoff;
+            }
+            // Reads never block in the driver: the descriptor is non-blocking and the
+            // reader waits in poll(), which reports a single byte.
+            state.c_cc[VMIN] = 1;
+            state.c_cc[VTIME] = 0;
+            SetSpeed(state, settings.baudRate);
+
+            termios2 applied{};
+            if (::ioctl(use.Fd(), TCSETS2, &state) != 0) {
+                error_.SetFromErrno("open " + path + ": TCSETS2", errno);
+            } else if (::ioctl(use.Fd(), TCGETS2, &applied) != 0) {
+                error_.SetFromErrno("open " + path + ": TCGETS2", errno);
+            } else if ((applied.c_cflag & kOwnedControlFlags) != ControlFlags(settings) ||
+                       (applied.c_iflag & IXON) != (state.c_iflag & IXON)) {
+                failure = "the driver cannot do these settings";
+            } else if (!SpeedMatches(applied.c_ospeed, settings.baudRate)) {
+                failure = "the driver cannot run " + std::to_string(settings.baudRate) +
+                          " baud (it set " + std::to_string(applied.c_ospeed) + ")";
+            } else if (::ioctl(use.Fd(), TCFLSH, TCIOFLUSH) != 0) {
+                error_.SetFromErrno("open " + path + ": TCFLSH", errno);
+            } else {
+                SetChunkSize(kMaxChunk);
+                if (StartReader()) return true;
+                failure = "no reader thread could be started";
+            }
+        }
+    }
+    if (!failure.empty()) error_.Set("open " + path + ": " + failure);
+    ReleaseDevice();
+    return false;
+}
+
+bool VKComIO_posix::SetBaudRate(int baudRate) {
+    if (baudRate < 1) {
+        error_.Set("set baud rate: " + std::to_string(baudRate) + " is not a rate");
+        return false;
+    }
+    PolledDescriptor::Use use(device_);
+    if (!use) {
+        error_.Set("set baud rate: the port is not open");
+        return false;
+    }
+    termios2 state{};
+    if (::ioctl(use.Fd(), TCGETS2, &state) != 0) {
+        error_.SetFromErrno("set baud rate: TCGETS2", errno);
+        return false;
+    }
+    SetSpeed(state, baudRate);
+    termios2 applied{};
+    if (::ioctl(use.Fd(), TCSETS2, &state) != 0 || ::ioctl(use.Fd(), TCGETS2, &applied) != 0) {
+        error_.SetFromErrno("set baud rate", errno);
+        return false;
+    }
+    if (!SpeedMatches(applied.c_ospeed, baudRate)) {
+        error_.Set("set baud rate: the driver cannot run " + std::to_string(baudRate) + " baud");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,5 @@
+#include "io/VKLptIO_posix.h"
+
+VKLptIO_posix::~VKLptIO_posix() { StopThreads(); }
+
+bool VKLptIO_posix::Open(const char* name) { return OpenDevice(DevicePathFor(name)); }

@@ -1,0 +1,18 @@
+// Parallel port on a Linux printer device (/dev/lp0). Write-only: no reader runs, so a
+// device that goes away is noticed by the write that fails, which closes the port.
+#ifndef VK_IO_VKLPTIO_POSIX_H
+#define VK_IO_VKLPTIO_POSIX_H
+
+#include "io/AsyncFileIOBase_posix.h"
+#include "io/VKLptIO.h"
+
+class VKLptIO_posix : public AsyncFileIOBase_posix, public VKLptIO {
+public:
+    VKLptIO_posix() = default;
+    ~VKLptIO_posix() override;
+
+    // The name follows DevicePathFor ("lp0" is /dev/lp0). Never blocks.
+    bool Open(const char* name) override;
+};
+
+#endif
