@@ -22,4 +22,8 @@ struct FunctionTestGroup {
 // Builds the groups in listing order; names pass through the translator (context "QObject").
 QList<FunctionTestGroup> buildFunctionTestGroups();
 
+// The test named itemName in the group at groupRow; null when either is unknown.
+FunctionTest findFunctionTest(const QList<FunctionTestGroup>& groups, int groupRow,
+                              const QString& itemName);
+
 #endif

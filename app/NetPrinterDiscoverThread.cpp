@@ -1,8 +1,50 @@
 #include "NetPrinterDiscoverThread.h"
 
+#include "vkprinter.h"
+
+namespace {
+
+constexpr int kDiscoveryTimeoutMs = 3000;
+
+QString fromUtf8OrEmpty(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
+
+QString fromUtf16OrEmpty(const char16_t* text)
+{
+    return text ? QString::fromUtf16(text) : QString();
+}
+
+// Both run on this thread, inside the search; the window hears of each printer queued.
+void reportNarrow(const char* localIp, const char* mac, const char* ip, const char* name,
+                  void* user)
+{
+    emit static_cast<NetPrinterDiscoverThread*>(user)->netPrinterDiscovered(
+        fromUtf8OrEmpty(localIp), fromUtf8OrEmpty(mac), fromUtf8OrEmpty(ip),
+        fromUtf8OrEmpty(name));
+}
+
+void reportWide(const char16_t* localIp, const char16_t* mac, const char16_t* ip,
+                const char16_t* name, void* user)
+{
+    emit static_cast<NetPrinterDiscoverThread*>(user)->netPrinterDiscovered(
+        fromUtf16OrEmpty(localIp), fromUtf16OrEmpty(mac), fromUtf16OrEmpty(ip),
+        fromUtf16OrEmpty(name));
+}
+
+}  // namespace
+
 NetPrinterDiscoverThread::NetPrinterDiscoverThread(QObject* parent) : DiscoveryThread(parent) {}
 
 void NetPrinterDiscoverThread::run()
 {
-    // The network search is not wired to the SDK yet: the thread ends at once.
+    // The search reads stopRequested atomically through its address until it returns.
+    switch (discoveryMode) {
+    case 1:
+        Port_DiscoverNetPrinters(kDiscoveryTimeoutMs, &stopRequested, reportNarrow, this);
+        break;
+    case 2:
+        Port_DiscoverNetPrintersW(kDiscoveryTimeoutMs, &stopRequested, reportWide, this);
+        break;
+    default:
+        break;
+    }
 }

@@ -1,12 +1,22 @@
 #include "Widget.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QComboBox>
+#include <QDebug>
 #include <QDir>
 #include <QListView>
 #include <QStandardPaths>
+#include <QTextCursor>
 
+#include "BarcodeLabelRun.h"
 #include "BuildTimeLists.h"
+#include "DetailPages.h"
+#include "FileDialogPresenter.h"
+#include "HexText.h"
+#include "MessageBoxPresenter.h"
+#include "PortChoice.h"
+#include "PortListFiller.h"
 #include "VKIOPortConfiguration.h"
 #include "Worker.h"
 #include "ui_Widget.h"
@@ -25,6 +35,26 @@ QString defaultOutputFilePath()
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
     return folder + QStringLiteral("/data.bin");
+}
+
+constexpr int kTextFeedLines = 3;
+constexpr int kSendCmdTimeoutMs = 60000;
+constexpr int kUtf8MultiByteEncoding = 1;
+
+// SDK callbacks: they run on the port's own threads and only hand the event to the window.
+int onPortBytesReceived(const unsigned char* bytes, int count, void* user)
+{
+    if (bytes && count > 0) {
+        emit static_cast<Widget*>(user)->signalForBytesReadedEvent(
+            QByteArray(reinterpret_cast<const char*>(bytes), count));
+    }
+    return 0;
+}
+
+void onPortClosed(void* user)
+{
+    qDebug() << "onPortClosed";
+    emit static_cast<Widget*>(user)->onPortClosedSignal();
 }
 
 }  // namespace
@@ -274,12 +304,26 @@ QComboBox* Widget::portListBox(PortList list) const
 
 void Widget::enumeratePorts(PortList list)
 {
-    // Whatever was there, typed or listed before, gives way to the fresh list. clear() alone
-    // would keep a typed text when the box had no items. The SDK lists no port of any kind
-    // yet, so the box stays empty, as after an enumeration that finds nothing.
-    QComboBox* box = portListBox(list);
-    box->clear();
-    box->clearEditText();
+    // Room for a long list of device paths; ids are short and few.
+    constexpr int kPathListBytes = 8192;
+    constexpr int kVidPidListBytes = 200;
+    switch (list) {
+    case PortList::Serial:
+        PortListFiller::fill(ui->cbxComPort, Port_EnumCom, kPathListBytes);
+        break;
+    case PortList::UsbPath:
+        PortListFiller::fill(ui->cbxUsbPort, Port_EnumUsb, kPathListBytes);
+        break;
+    case PortList::Parallel:
+        PortListFiller::fill(ui->cbxLptPort, Port_EnumLpt, kPathListBytes);
+        break;
+    case PortList::PrinterQueue:
+        PortListFiller::fill(ui->cbxDriverPort, Port_EnumPrn, kPathListBytes);
+        break;
+    case PortList::UsbVidPid:
+        PortListFiller::fill(ui->cbxUsbVidPid, Port_EnumUsbVidPid, kVidPidListBytes);
+        break;
+    }
 }
 
 void Widget::refreshUI()
@@ -293,40 +337,73 @@ void Widget::refreshUI()
     ui->groupBoxFunctionTest->setVisible(portOpen);
 }
 
-void Widget::on_btnSearchNetPrinter_clicked() {}
+void Widget::on_btnSearchNetPrinter_clicked()
+{
+    if (netPrinterDiscoverThread.isRunning())
+        return;
+    ui->cbxNetPrinterIP->clear();
+    ui->btnSearchNetPrinter->setEnabled(false);
+    // The thread is not running, and start() publishes these writes to it.
+    netPrinterDiscoverThread.stopRequested = 0;
+    netPrinterDiscoverThread.discoveryMode = 1;
+    netPrinterDiscoverThread.start(QThread::InheritPriority);
+}
 
-void Widget::onNetPrinterDiscoverThreadFinished() {}
+void Widget::onNetPrinterDiscoverThreadFinished() { ui->btnSearchNetPrinter->setEnabled(true); }
 
 void Widget::netPrinterDiscovered(QString local_ip, QString discovered_mac, QString discovered_ip,
                                   QString discovered_name)
 {
-    Q_UNUSED(local_ip);
-    Q_UNUSED(discovered_mac);
-    Q_UNUSED(discovered_ip);
-    Q_UNUSED(discovered_name);
+    qDebug().noquote() << local_ip << discovered_mac << discovered_ip << discovered_name;
+    PortListFiller::addUnique(ui->cbxNetPrinterIP, discovered_ip);
+    PortListFiller::addUnique(ui->cbxNetPrinterIP, discovered_name);
 }
 
-void Widget::on_btnSearchBT4Printer_clicked() {}
+void Widget::on_btnSearchBT4Printer_clicked()
+{
+    if (bleDeviceDiscoverThread.isRunning())
+        return;
+    ui->cbxBt4Address->clear();
+    ui->btnSearchBT4Printer->setEnabled(false);
+    bleDeviceDiscoverThread.stopRequested = 0;
+    bleDeviceDiscoverThread.start(QThread::InheritPriority);
+}
 
-void Widget::onBleDeviceDiscoverThreadFinished() {}
+void Widget::onBleDeviceDiscoverThreadFinished() { ui->btnSearchBT4Printer->setEnabled(true); }
 
 void Widget::bleDeviceDiscovered(QString device_name, QString device_address)
 {
-    Q_UNUSED(device_name);
-    Q_UNUSED(device_address);
+    qDebug().noquote() << device_name << device_address;
+    PortListFiller::addUnique(ui->cbxBt4Address, device_address);
 }
 
-void Widget::on_btnSearchBT2Printer_clicked() {}
+void Widget::on_btnSearchBT2Printer_clicked()
+{
+    if (btDeviceDiscoverThread.isRunning())
+        return;
+    ui->cbxBt2Address->clear();
+    ui->btnSearchBT2Printer->setEnabled(false);
+    btDeviceDiscoverThread.stopRequested = 0;
+    btDeviceDiscoverThread.start(QThread::InheritPriority);
+}
 
-void Widget::onBtDeviceDiscoverThreadFinished() {}
+void Widget::onBtDeviceDiscoverThreadFinished() { ui->btnSearchBT2Printer->setEnabled(true); }
 
 void Widget::btDeviceDiscovered(QString device_name, QString device_address)
 {
-    Q_UNUSED(device_name);
-    Q_UNUSED(device_address);
+    qDebug().noquote() << device_name << device_address;
+    PortListFiller::addUnique(ui->cbxBt2Address, device_address);
 }
 
-void Widget::on_btnSelectFile_clicked() {}
+void Widget::on_btnSelectFile_clicked()
+{
+    const QString path = FileDialogPresenter::saveFileName(
+        this, QStringLiteral("Select File"), QString(), QStringLiteral("Bin File(*.bin)"));
+    if (path.isEmpty())
+        return;  // cancelled
+    ui->lineEditFileName->setText(path);
+    ui->rbFile->setChecked(true);
+}
 
 void Widget::on_btnEnumPort_clicked()
 {
@@ -339,34 +416,87 @@ void Widget::on_btnEnumPort_clicked()
     ui->btnSearchBT4Printer->click();
 }
 
-void Widget::on_btnOpenPort_clicked() {}
+void Widget::on_btnOpenPort_clicked()
+{
+    const VKIOPortConfiguration port = readPortChoice(*ui);
+    // Nothing else can be started until the worker answers.
+    setEnabled(false);
+    emit controller.doOpenPort(port);
+}
 
 void Widget::doOpenPortFinished(void* handle, QString text)
 {
-    Q_UNUSED(handle);
-    Q_UNUSED(text);
+    printerHandle = static_cast<PrinterHandle*>(handle);
+    ui->lineEditListenedBT2Address->setText(text);
+    // Both do nothing for a null handle; a failed open shows no message.
+    Port_SetReceivedCallback(printerHandle, onPortBytesReceived, this);
+    Port_SetClosedCallback(printerHandle, onPortClosed, this);
+    setEnabled(true);
+    refreshUI();
 }
 
 void Widget::on_btnClosePort_clicked()
 {
+    // Closing an open port fires its closed callback right here, which runs this slot once
+    // more inside Port_Close: that inner close finds the port closing and only gives up the
+    // registration. A port that closed itself (a dropped connection) arrives here queued, and
+    // Port_Close then only gives up the registration, which frees the handle.
     Port_Close(printerHandle);
     printerHandle = nullptr;
     refreshUI();
 }
 
-void Widget::on_btnTestPort_clicked() {}
+void Widget::on_btnTestPort_clicked()
+{
+    constexpr int kRounds = 520;
+    for (int i = 0; i < kRounds; ++i) {
+        qDebug().noquote() << QString::asprintf("TestPort %d\r\n", i);
+        on_btnOpenPort_clicked();
+        // The worker's answer arrives queued and enables the window again.
+        while (!isEnabled())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const QByteArray line = portTestCheckLine(i, Pos_QueryPrinterStatus(printerHandle, 3000));
+        Port_Write(printerHandle, line.constData(), line.size(), 1000);
+        Port_Close(printerHandle);
+        printerHandle = nullptr;
+        refreshUI();
+    }
+}
 
 void Widget::on_listWidgetFunctionTest_itemClicked(QListWidgetItem* item)
 {
-    Q_UNUSED(item);
+    ui->listWidgetDetailTest->clear();
+    const int row = ui->listWidgetFunctionTest->row(item);
+    if (row < 0 || row >= functionTestGroups.size())
+        return;
+    const FunctionTestGroup& group = functionTestGroups.at(row);
+    if (group.itemNames.size() == 1) {
+        if (FunctionTest test = group.tests.value(group.itemNames.first()))
+            test(printerHandle);
+        return;
+    }
+    ui->listWidgetDetailTest->addItems(group.itemNames);
 }
 
 void Widget::on_listWidgetDetailTest_itemClicked(QListWidgetItem* item)
 {
-    Q_UNUSED(item);
+    if (FunctionTest test = findFunctionTest(
+            functionTestGroups, ui->listWidgetFunctionTest->currentRow(), item->text()))
+        test(printerHandle);
 }
 
-void Widget::on_btnPrintText_clicked() {}
+void Widget::on_btnPrintText_clicked()
+{
+    const QString text = ui->plainTextEditText->toPlainText();
+    // utf16() is zero-terminated. Only the line feed's result tells whether the port took it.
+    const auto* utf16 = reinterpret_cast<const char16_t*>(text.utf16());
+    Pos_SetMultiByteMode(printerHandle);
+    Pos_SetMultiByteEncoding(printerHandle, kUtf8MultiByteEncoding);
+    Pos_PrintTextUTF8(printerHandle, utf16);
+    if (!Pos_FeedLines(printerHandle, kTextFeedLines))
+        MessageBoxPresenter::showWriteFailed();
+    Port_Flush(printerHandle);
+}
 
 void Widget::on_cbxBarcodeType_currentIndexChanged(int index)
 {
@@ -376,19 +506,99 @@ void Widget::on_cbxBarcodeType_currentIndexChanged(int index)
         ui->lineEditBarcode->clear();
 }
 
-void Widget::on_btnPrintBarcode_clicked() {}
+void Widget::on_btnPrintBarcode_clicked()
+{
+    printBarcodePage(printerHandle, ui->cbxBarcodeType->currentIndex(),
+                     ui->lineEditBarcode->text());
+}
 
-void Widget::on_btnPrintQRCode_clicked() {}
+void Widget::on_btnPrintQRCode_clicked()
+{
+    printQRCodePage(printerHandle, ui->plainTextEditQRCode->toPlainText());
+}
 
-void Widget::on_btnSelectImageFile_clicked() {}
+void Widget::on_btnSelectImageFile_clicked()
+{
+    const QString path = FileDialogPresenter::openFileName(
+        nullptr, QStringLiteral("Select Image"), QString(),
+        QStringLiteral("Image File(*.bmp *.jpg *.png)"));
+    if (path.isEmpty())
+        return;  // cancelled
+    ui->lineEditImageFile->setText(path);
+    const QSize size = proposedPrintSize(loadPicture(path));
+    ui->lineEditImagePrintWidth->setText(QString::number(size.width()));
+    ui->lineEditImagePrintHeight->setText(QString::number(size.height()));
+}
 
-void Widget::on_btnPrintImage_clicked() {}
+void Widget::on_btnPrintImage_clicked()
+{
+    // Stops silently, sending nothing, when the picture or its size is unusable.
+    const int width = ui->lineEditImagePrintWidth->text().toInt(nullptr, 10);
+    const int height = ui->lineEditImagePrintHeight->text().toInt(nullptr, 10);
+    const QImage gray = preparePrintPicture(loadPicture(ui->lineEditImageFile->text()), width,
+                                            height);
+    if (gray.isNull())
+        return;
+    printPreparedPicture(printerHandle, gray, ui->cbxImageBinarizationMethod->currentIndex(),
+                         ui->cbxImageCmdConversionMethod->currentIndex());
+}
 
-void Widget::on_btnSendCmd_clicked() {}
+void Widget::on_btnSendCmd_clicked()
+{
+    QByteArray bytes;
+    const QByteArray text = ui->plainTextEditSendCmd->toPlainText().toLocal8Bit();
+    if (ui->radioButtonHexSend->isChecked()) {
+        // parseHexText never writes more bytes than it reads.
+        bytes.resize(text.size());
+        const int count = parseHexText(text.constData(), text.size(),
+                                       reinterpret_cast<unsigned char*>(bytes.data()));
+        bytes.truncate(count);
+    } else if (ui->radioButtonAsciiSend->isChecked()) {
+        bytes = text;
+    } else {
+        return;
+    }
+    // A text without digits still makes a write of 0 bytes, and a port that takes it is fine.
+    if (Port_Write(printerHandle, bytes.constData(), bytes.size(), kSendCmdTimeoutMs) !=
+        bytes.size())
+        MessageBoxPresenter::showWriteFailed();
+    Port_Flush(printerHandle);
+}
 
 void Widget::onBytesReaded(QByteArray bytes)
 {
-    Q_UNUSED(bytes);
+    // Each batch is formatted on its own: the sixteen-byte lines restart with every batch.
+    if (ui->radioButtonHexRecv->isChecked())
+        appendReceivedText(formatHexBytes(bytes));
+    else if (ui->radioButtonAsciiRecv->isChecked())
+        appendReceivedText(textUpToZero(bytes));
 }
 
-void Widget::on_btnBarcodeLabelTabPrintBarcode_clicked() {}
+void Widget::appendReceivedText(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    // Inserting at the end gives old text plus new without copying the whole content.
+    QTextCursor cursor(ui->plainTextEditRecvCmd->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+}
+
+void Widget::on_btnBarcodeLabelTabPrintBarcode_clicked()
+{
+    BarcodeLabelInputs inputs;
+    inputs.paperWidthMm = ui->lineEditBarcodeLabelTabPaperWidth->text().toInt(nullptr, 10);
+    inputs.paperHeightMm = ui->lineEditBarcodeLabelTabPaperHeight->text().toInt(nullptr, 10);
+    inputs.labelsPerRow = ui->lineEditBarcodeLabelTabBarcodeCountPerRow->text().toInt(nullptr, 10);
+    inputs.gapMm = ui->lineEditBarcodeLabelTabBarcodeInterval->text().toInt(nullptr, 10);
+    inputs.count = ui->lineEditBarcodeLabelTabBarcodeCount->text().toInt(nullptr, 10);
+    inputs.content = ui->lineEditBarcodeLabelTabBarcodeContent->text().toUtf8();
+    QByteArray run;
+    if (!buildBarcodeLabelRun(inputs, &run)) {
+        MessageBoxPresenter::showWriteFailed();  // refused: nothing sent
+        return;
+    }
+    if (Port_Write(printerHandle, run.constData(), run.size(), 60000) != run.size())
+        MessageBoxPresenter::showWriteFailed();
+    Port_Flush(printerHandle);
+}

@@ -35,6 +35,9 @@ public:
     // Re-lists the ports of a port list when the mouse is pressed on it, before its popup opens.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // The owner of the port-opening worker; tests watch the requests it carries.
+    Controller* portController() { return &controller; }
+
 signals:
     // Emitted on the port's reader thread; reaches onBytesReaded queued.
     void signalForBytesReadedEvent(QByteArray bytes);
@@ -84,6 +87,7 @@ private:
     void applyDetailPageLists();
     void enumeratePorts(PortList list);
     QComboBox* portListBox(PortList list) const;
+    void appendReceivedText(const QString& text);
 
     Ui::Widget* ui;
     QButtonGroup sendModeGroup;

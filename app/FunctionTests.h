@@ -1,0 +1,54 @@
+// The single printer functions of the Normal page. Each takes the window's printer (null when
+// no port is open) and reports through MessageBoxPresenter; the ones that ask first go through
+// DialogSeams.
+#ifndef FUNCTIONTESTS_H
+#define FUNCTIONTESTS_H
+
+#include <QByteArray>
+#include <QString>
+
+#include "vkprinter.h"
+
+// Shows "Write failed" when the deciding call returned 0, then flushes either way.
+void finishAction(PrinterHandle* handle, int decidingResult);
+
+// The character-set page: 741 bytes sent in one write.
+QByteArray fontCheckBlock();
+
+// Result texts of the three queries.
+QString printerStatusText(int status);
+QString bufferEmptyText(int result);
+QString printResultText(int result);
+
+void testPrintSelfTestPage(PrinterHandle* handle);
+void testResetPrinter(PrinterHandle* handle);
+void testFontCheck(PrinterHandle* handle);
+void testQueryPrinterBufferEmpty(PrinterHandle* handle);
+void testQueryPrinterStatus(PrinterHandle* handle);
+void testQueryPrintResult(PrinterHandle* handle);
+void testKickOutDrawer1(PrinterHandle* handle);
+void testKickOutDrawer2(PrinterHandle* handle);
+void testBeep(PrinterHandle* handle);
+void testFeedAndHalfCutPaper(PrinterHandle* handle);
+void testFullCutPaper(PrinterHandle* handle);
+void testHalfCutPaper(PrinterHandle* handle);
+void testSetPrintSpeed(PrinterHandle* handle);
+void testSetPrintDensity(PrinterHandle* handle);
+void testSetPrintHeatPara(PrinterHandle* handle);
+void testEnableBlackMarkMode(PrinterHandle* handle);
+void testDisableBlackMarkMode(PrinterHandle* handle);
+void testSetBlackMarkFindLength(PrinterHandle* handle);
+void testFindBlackMark(PrinterHandle* handle);
+void testSetBlackMarkPaperPrintPosition(PrinterHandle* handle);
+void testSetBlackMarkPaperCutPosition(PrinterHandle* handle);
+void testPrintOnBlackMark(PrinterHandle* handle);
+void testFullCutBlackMarkPaper(PrinterHandle* handle);
+void testHalfCutBlackMarkPaper(PrinterHandle* handle);
+void testEnableLabelMode(PrinterHandle* handle);
+void testDisableLabelMode(PrinterHandle* handle);
+void testCalibrateLabel(PrinterHandle* handle);
+void testFeedLabel(PrinterHandle* handle);
+void testBinFile(PrinterHandle* handle);
+void testTxtFile(PrinterHandle* handle);
+
+#endif
