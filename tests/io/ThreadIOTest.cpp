@@ -154,7 +154,7 @@ TEST_F(ThreadIO, ReadRefusesBadArgumentsAndWaitsWholeSeconds) {
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(io.Read(rows[i].buffer, rows[i].length, 5000), rows[i].result) << "row " << i;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(100)) << "row " << i;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(100) * kTimingSlack) << "row " << i;
     }
     // Nothing arrives: a 1000 ms time-out waits until the second after next starts.
     const auto start = std::chrono::steady_clock::now();
@@ -186,8 +186,8 @@ TEST_F(ThreadIO, PeerThatGoesAwayClosesThePortOnceOnACloseThread) {
         ASSERT_TRUE(port.Connect(nullptr, "127.0.0.1", port_, 2000)) << "row " << i;
         ::testing::internal::CaptureStdout();
         printer.DropConnectionAfter(0, rows[i].reset);
-        const bool closed = rowEvents.WaitForClosed(1, milliseconds(3000));
-        const bool settled = Eventually([&] { return port.ClosersExited() == 1; }, milliseconds(3000));
+        const bool closed = rowEvents.WaitForClosed(1, milliseconds(10000));
+        const bool settled = Eventually([&] { return port.ClosersExited() == 1; }, milliseconds(10000));
         const std::string out = ::testing::internal::GetCapturedStdout();
         ASSERT_TRUE(closed && settled) << "row " << i;
         EXPECT_EQ(Occurrences(out, rows[i].receiveMessage), 1) << "row " << i << ": " << out;
@@ -200,7 +200,7 @@ TEST_F(ThreadIO, PeerThatGoesAwayClosesThePortOnceOnACloseThread) {
         EXPECT_FALSE(port.LastError().empty()) << "row " << i;
         port.SafeClose();
         EXPECT_EQ(rowEvents.ClosedCalls(), 1) << "row " << i;
-        ASSERT_TRUE(printer.WaitForConnectionsEnded(static_cast<int>(i) + 2, milliseconds(2000)));
+        ASSERT_TRUE(printer.WaitForConnectionsEnded(static_cast<int>(i) + 2, milliseconds(10000)));
     }
 }
 

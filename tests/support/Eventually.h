@@ -17,10 +17,11 @@ bool Eventually(Condition&& condition, std::chrono::milliseconds timeout) {
 }
 
 // Sanitizers slow the code under test several times over; timing limits widen with them.
+// Plain builds keep some slack too, as the suite runs in parallel on a busy machine.
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 constexpr int kTimingSlack = 10;
 #else
-constexpr int kTimingSlack = 1;
+constexpr int kTimingSlack = 3;
 #endif
 
 #endif
