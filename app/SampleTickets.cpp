@@ -48,6 +48,31 @@ void utf8(PrinterHandle* h, const QString& text) { Pos_PrintTextUTF8(h, u16(text
 // Only the last beep decides; earlier failures pass unnoticed, as on the printer's own panel.
 void finishTicket(PrinterHandle* h) { finishAction(h, Pos_Beep(h, 1, 500)); }
 
+// The counter receipts end alike: the paper is cut and both cash drawers open.
+void cutAndOpenDrawers(PrinterHandle* h)
+{
+    Pos_FeedAndHalfCutPaper(h);
+    Pos_KickOutDrawer(h, 0, 100, 100);
+    Pos_KickOutDrawer(h, 1, 100, 100);
+    finishTicket(h);
+}
+
+// A page only reaches the paper once printed, and the cut belongs to standard mode.
+void printPageAndCut(PrinterHandle* h)
+{
+    Pos_PrintPage(h);
+    Pos_SelectStandardMode(h);
+    cutAndOpenDrawers(h);
+}
+
+// One barcode look for every ticket, so a change to it reaches them all.
+void ticketBarcodeStyle(PrinterHandle* h)
+{
+    Pos_SetBarcodeHeight(h, 60);
+    Pos_SetBarcodeUnitWidth(h, 3);
+    Pos_SetBarcodeHriPosition(h, 2);
+}
+
 void dishRow(PrinterHandle* h, const QString& dish, const QString& count, const QString& price)
 {
     utf8At(h, 80, dish);
@@ -126,9 +151,7 @@ void printStandardMode58mmSampleTicket1(PrinterHandle* h)
     Pos_PrintText(h, "Change");
     textAt(h, 312, "$10.00");
     Pos_FeedLines(h, 1);
-    Pos_SetBarcodeHeight(h, 60);
-    Pos_SetBarcodeUnitWidth(h, 3);
-    Pos_SetBarcodeHriPosition(h, 2);
+    ticketBarcodeStyle(h);
     Pos_PrintBarcode(h, 65, "12345678901");
     finishTicket(h);
 }
@@ -191,10 +214,7 @@ void printStandardMode80mmSampleTicket1(PrinterHandle* h)
     Pos_PrintQRCodeWithVersion(h, 0, 1, u16(QStringLiteral("味香小馆")));
     utf8(h, QStringLiteral("\r\n用心服务每一天\r\n40012345678\r\n\r\n"));
     rule(h, 2);
-    Pos_FeedAndHalfCutPaper(h);
-    Pos_KickOutDrawer(h, 0, 100, 100);
-    Pos_KickOutDrawer(h, 1, 100, 100);
-    finishTicket(h);
+    cutAndOpenDrawers(h);
 }
 
 void printPageMode58mmSampleTicket1(PrinterHandle* h)
@@ -225,17 +245,10 @@ void printPageMode58mmSampleTicket1(PrinterHandle* h)
     Pos_SetCharacterSize(h, 0, 0);
     Pos_SetUnderline(h, 0);
     Pos_SetLineSpacing(h, 30);
-    Pos_SetBarcodeHeight(h, 60);
-    Pos_SetBarcodeUnitWidth(h, 3);
-    Pos_SetBarcodeHriPosition(h, 2);
+    ticketBarcodeStyle(h);
     Pos_PageDrawBarcode(h, 0, 460, kCode128, "1234567890");
     Pos_PageDrawQRCode(h, 284, 460, 4, 1, "1234567890");
-    Pos_PrintPage(h);
-    Pos_SelectStandardMode(h);
-    Pos_FeedAndHalfCutPaper(h);
-    Pos_KickOutDrawer(h, 0, 100, 100);
-    Pos_KickOutDrawer(h, 1, 100, 100);
-    finishTicket(h);
+    printPageAndCut(h);
 }
 
 void printPageMode80mmSampleTicket1(PrinterHandle* h)
@@ -326,12 +339,7 @@ void printPageMode80mmSampleTicket1(PrinterHandle* h)
             pageRule(h, row.ruleY);
     }
 
-    Pos_PrintPage(h);
-    Pos_SelectStandardMode(h);
-    Pos_FeedAndHalfCutPaper(h);
-    Pos_KickOutDrawer(h, 0, 100, 100);
-    Pos_KickOutDrawer(h, 1, 100, 100);
-    finishTicket(h);
+    printPageAndCut(h);
 }
 
 void printLabelMode55mmx30mmSampleTicket1(PrinterHandle* h)

@@ -3,17 +3,15 @@
 // printed at the end (target: at least 0.9). Both count until the sink has every byte.
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "VirtualPrinter.h"
 #include "api/vkprinter.h"
 
@@ -68,14 +66,9 @@ void PortWrite(benchmark::State& state) {
 void PlainSend(benchmark::State& state) {
     VirtualPrinter sink;
     StartSink(sink);
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(sink.Port());
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    const int fd = bench::ConnectLoopback(sink.Port());
+    if (fd < 0) {
         state.SkipWithError("connect failed");
-        close(fd);
         return;
     }
     std::size_t expected = 0;
@@ -95,21 +88,11 @@ void PlainSend(benchmark::State& state) {
     close(fd);
 }
 
-// Keeps each benchmark's median time so the ratio can be printed once both have run.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::RatioReporterBase {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            if ((run.run_type == Run::RT_Iteration && run.repetitions <= 1) ||
-                (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")) {
-                seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+    RatioReporter() : RatioReporterBase(Time::Wall) {}
 
-    void PrintRatio() const {
+    void PrintRatios() const override {
         const auto port = seconds_.find("PortWrite"), plain = seconds_.find("PlainSend");
         if (port == seconds_.end() || plain == seconds_.end() || port->second <= 0) return;
         // Throughput of Port_Write relative to the plain loop: time of the plain loop over ours.
@@ -117,9 +100,6 @@ public:
         std::printf("\nThroughput ratio (wall time, same run)   Port_Write / send loop  %.3f   >= 0.9 %s\n",
                     ratio, ratio >= 0.9 ? "met" : "MISSED");
     }
-
-private:
-    std::map<std::string, double> seconds_;
 };
 
 }  // namespace
@@ -134,17 +114,6 @@ int main(int argc, char** argv) {
             ->Repetitions(5)
             ->ReportAggregatesOnly(true);
     }
-    // The two take turns, so a machine busy with other work slows both alike.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    argc = static_cast<int>(args.size());
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunAndReport(argc, argv, reporter, bench::Interleave::Yes);
 }

@@ -3,16 +3,13 @@
 // round trips is printed at the end (target: at most 3).
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
-#include <vector>
 
+#include "BenchSupport.h"
 #include "VirtualPrinter.h"
 #include "api/vkprinter.h"
 
@@ -38,14 +35,9 @@ void QueryStatus(benchmark::State& state) {
 void RawRoundTrip(benchmark::State& state) {
     VirtualPrinter printer;
     printer.SetRecording(false);
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(printer.ListenTcp());
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    const int fd = bench::ConnectLoopback(printer.ListenTcp());
+    if (fd < 0) {
         state.SkipWithError("connect failed");
-        close(fd);
         return;
     }
     for (auto _ : state) {
@@ -62,29 +54,17 @@ void RawRoundTrip(benchmark::State& state) {
     close(fd);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::RatioReporterBase {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            if ((run.run_type == Run::RT_Iteration && run.repetitions <= 1) ||
-                (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")) {
-                seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+    RatioReporter() : RatioReporterBase(Time::Wall) {}
 
-    void PrintRatio() const {
+    void PrintRatios() const override {
         const auto query = seconds_.find("QueryStatus"), raw = seconds_.find("RawRoundTrip");
         if (query == seconds_.end() || raw == seconds_.end() || raw->second <= 0) return;
         const double ratio = query->second / raw->second;
         std::printf("\nRound-trip ratio (wall time medians, same run)   query / raw  %.2f   <= 3 %s\n",
                     ratio, ratio <= 3.0 ? "met" : "MISSED");
     }
-
-private:
-    std::map<std::string, double> seconds_;
 };
 
 }  // namespace
@@ -97,16 +77,6 @@ int main(int argc, char** argv) {
             ->Repetitions(5)
             ->ReportAggregatesOnly(true);
     }
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    argc = static_cast<int>(args.size());
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunAndReport(argc, argv, reporter, bench::Interleave::Yes);
 }

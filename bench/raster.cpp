@@ -17,6 +17,7 @@ extern "C" {
 #include <jbig85.h>
 }
 
+#include "BenchSupport.h"
 #include "printer/raster/MonoBitmap.h"
 #include "printer/raster/RasterImageCommand.h"
 #include "printer/raster/RasterTypes.h"
@@ -160,25 +161,13 @@ const char* FormName(int form) {
     }
 }
 
-// Keeps each run's time so the ratios can be printed once everything has run.
-class RatioReporter : public benchmark::ConsoleReporter {
+// CPU time: every benchmark here is one thread, and CPU time stays comparable when other
+// work shares the machine, which real time does not.
+class RatioReporter : public bench::RatioReporterBase {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // With repetitions the median stands for the benchmark; a single run stands for itself.
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) {
-                seconds_[run.run_name.function_name] = run.GetAdjustedCPUTime();
-            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                seconds_[run.run_name.function_name] = run.GetAdjustedCPUTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+    RatioReporter() : RatioReporterBase(Time::Cpu) {}
 
-    void PrintRatios() const {
-        // CPU time: every benchmark here is one thread, and CPU time stays comparable when other
-        // work shares the machine, which real time does not.
+    void PrintRatios() const override {
         std::printf("\nRatios (CPU time, same run)%39s\n", "target");
         for (int method : {Dithering, Thresholding}) {
             const std::string m = MethodName(method);
@@ -200,8 +189,6 @@ private:
         if (target > 0) std::printf("   <= %.1f %s", target, ratio <= target ? "met" : "MISSED");
         std::printf("\n");
     }
-
-    std::map<std::string, double> seconds_;
 };
 
 }  // namespace
@@ -228,11 +215,6 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("JbigForm/" + m).c_str(), JbigFormFromBitmap, method)
             ->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunAndReport(argc, argv, reporter, bench::Interleave::No);
 }

@@ -52,6 +52,24 @@ bool VKSocketIO_posix::CreateSocket(int type) {
 
 void VKSocketIO_posix::ReleaseSocket() { socket_.Close(); }
 
+sockaddr_in VKSocketIO_posix::PeerAddress(std::uint32_t address, unsigned short port) {
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = address;
+    peer.sin_port = htons(port);
+    return peer;
+}
+
+bool VKSocketIO_posix::StartReaderOrRelease(const char* what) {
+    SetChunkSize(kMaxChunk);
+    if (!StartReader()) {
+        error_.Set(std::string(what) + ": no reader thread could be started");
+        ReleaseSocket();
+        return false;
+    }
+    return true;
+}
+
 int VKSocketIO_posix::PollLimit(unsigned milliseconds) {
     if (milliseconds == 0 || milliseconds > static_cast<unsigned>(INT_MAX)) return -1;
     return static_cast<int>(milliseconds);
@@ -91,9 +109,7 @@ bool VKSocketIO_posix::SetOption(int level, int name, const void* value, unsigne
 }
 
 bool VKSocketIO_posix::Bind(const char* address, unsigned short port) {
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
+    sockaddr_in local = PeerAddress(0, port);
     if (!ParseIPv4(address, &local.sin_addr.s_addr)) {
         error_.Set(std::string("bind: not an IPv4 address: ") + address);
         return false;

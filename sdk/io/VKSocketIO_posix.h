@@ -49,6 +49,11 @@ protected:
     // Dotted text (null or empty: any) to an IPv4 address; false for anything else.
     static bool ParseIPv4(const char* text, std::uint32_t* address);
     static std::string Describe(std::uint32_t address, unsigned short port);
+    // An IPv4 socket address from an address already in network order and a host-order port.
+    static sockaddr_in PeerAddress(std::uint32_t address, unsigned short port);
+    // The last step of every successful open; a reader that cannot start leaves no socket
+    // behind, so the port reads as closed. `what` prefixes the failure text.
+    bool StartReaderOrRelease(const char* what);
     // A time-out in ms to a poll limit: 0 (and anything beyond int) means no limit (-1).
     static int PollLimit(unsigned milliseconds);
 

@@ -82,9 +82,7 @@ bool VKTcpClientIO_posix::Connect(const char* localAddress, const char* host,
         return false;
     }
     if (!CreateSocket(SOCK_STREAM)) return false;
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(port);
+    sockaddr_in peer = PeerAddress(0, port);
     const bool connected = (!localAddress || !*localAddress || Bind(localAddress, 0)) &&
                            ResolveHost(host, &peer.sin_addr.s_addr) &&
                            ConnectWithin(peer, timeoutMs);
@@ -92,13 +90,7 @@ bool VKTcpClientIO_posix::Connect(const char* localAddress, const char* host,
         ReleaseSocket();
         return false;
     }
-    SetChunkSize(kMaxChunk);
-    if (!StartReader()) {
-        error_.Set("connect: no reader thread could be started");
-        ReleaseSocket();
-        return false;
-    }
-    return true;
+    return StartReaderOrRelease("connect");
 }
 
 int VKTcpClientIO_posix::SendWithin(const unsigned char* bytes, int length, int waitMs) {

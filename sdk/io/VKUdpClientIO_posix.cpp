@@ -38,10 +38,7 @@ bool VKUdpClientIO_posix::Open(const char* localAddress, unsigned short localPor
     bool ready = false;
     {
         PolledDescriptor::Use use(socket_);
-        sockaddr_in peer{};
-        peer.sin_family = AF_INET;
-        peer.sin_addr.s_addr = remoteAddress_.load();
-        peer.sin_port = htons(remotePort);
+        const sockaddr_in peer = PeerAddress(remoteAddress_.load(), remotePort);
         // Connected, so the system reports an unreachable remote on the next receive.
         ready = use && ::connect(use.Fd(), reinterpret_cast<const sockaddr*>(&peer),
                                  sizeof peer) == 0;
@@ -52,13 +49,7 @@ bool VKUdpClientIO_posix::Open(const char* localAddress, unsigned short localPor
         ReleaseSocket();
         return false;
     }
-    SetChunkSize(kMaxChunk);
-    if (!StartReader()) {
-        error_.Set("udp: no reader thread could be started");
-        ReleaseSocket();
-        return false;
-    }
-    return true;
+    return StartReaderOrRelease("udp");
 }
 
 int VKUdpClientIO_posix::SendToWithin(const unsigned char* bytes, int length,
@@ -66,10 +57,7 @@ int VKUdpClientIO_posix::SendToWithin(const unsigned char* bytes, int length,
     if (length < 0 || (length > 0 && !bytes)) return -1;
     PolledDescriptor::Use use(socket_);
     if (!use) return -1;
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_addr.s_addr = address;
-    peer.sin_port = htons(port);
+    const sockaddr_in peer = PeerAddress(address, port);
     for (;;) {
         const ssize_t n = ::sendto(use.Fd(), bytes, static_cast<size_t>(length), MSG_NOSIGNAL,
                                    reinterpret_cast<const sockaddr*>(&peer), sizeof peer);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FilePortCall.h"
 #include "HandleOnPort.h"
 #include "HexBytes.h"
 #include "TempDir.h"
@@ -199,22 +200,16 @@ std::vector<PictureRow> Rows() {
     };
 }
 
-class PictureCall : public ::testing::TestWithParam<PictureRow> {
-protected:
-    TempDir dir;
-};
+class PictureCall : public FilePortCall<PictureRow> {};
 
 }  // namespace
 
 TEST_P(PictureCall, Run) {
     const PictureRow& row = GetParam();
-    const std::string path = dir.File("port.bin");
-    PrinterHandle* handle = Port_OpenFile(path.c_str());
-    ASSERT_NE(handle, nullptr) << row;
-    const int result = row.call(handle);
-    Port_Close(handle);
+    int result = 0;
+    Bytes written;
+    ASSERT_NO_FATAL_FAILURE(CallOnFilePort(&result, &written));
     EXPECT_EQ(result, row.result) << row;
-    const Bytes written = ReadFileBytes(path);
     EXPECT_EQ(DecodedDots(row.form, written), ToHex(row.dots)) << row;
     if (!row.exact.empty()) {
         EXPECT_EQ(ToHex(written), ToHex(row.exact)) << row;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FilePortCall.h"
 #include "HexBytes.h"
 #include "TempDir.h"
 #include "api/vkprinter.h"
@@ -346,22 +347,16 @@ std::vector<CallRow> Rows() {
     };
 }
 
-class CallBytes : public ::testing::TestWithParam<CallRow> {
-protected:
-    TempDir dir;
-};
+class CallBytes : public FilePortCall<CallRow> {};
 
 }  // namespace
 
 TEST_P(CallBytes, Run) {
     const CallRow& row = GetParam();
-    const std::string path = dir.File("port.bin");
-    PrinterHandle* handle = Port_OpenFile(path.c_str());
-    ASSERT_NE(handle, nullptr) << row;
-    const int result = row.call(handle);
-    Port_Close(handle);
+    int result = 0;
+    Bytes written;
+    ASSERT_NO_FATAL_FAILURE(CallOnFilePort(&result, &written));
     EXPECT_EQ(result, row.result) << row;
-    const Bytes written = ReadFileBytes(path);
     EXPECT_EQ(ToHex(written), ToHex(row.bytes)) << row;
 }
 

@@ -2,7 +2,6 @@
 // required size over every entry, the UTF-16 form, and never a byte past the given size.
 #include <gtest/gtest.h>
 
-#include <locale.h>
 
 #include <algorithm>
 #include <climits>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "io/enum/VKEnumerator.h"
+#include "ThreadLocale.h"
 
 namespace {
 
@@ -34,25 +34,6 @@ private:
 class ThrowingEnumerator : public VKEnumerator {
 protected:
     std::vector<std::string> ListEntries() override { throw std::bad_alloc(); }
-};
-
-// Switches the calling thread (only) to a locale for the scope.
-class ThreadLocale {
-public:
-    explicit ThreadLocale(const char* name) : locale_(newlocale(LC_ALL_MASK, name, nullptr)) {
-        if (locale_) previous_ = uselocale(locale_);
-    }
-    ~ThreadLocale() {
-        if (locale_) {
-            uselocale(previous_);
-            freelocale(locale_);
-        }
-    }
-    bool ok() const { return locale_ != nullptr; }
-
-private:
-    locale_t locale_;
-    locale_t previous_ = nullptr;
 };
 
 constexpr char kFill = 0x7F;

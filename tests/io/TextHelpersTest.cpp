@@ -4,33 +4,14 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "io/TextHelpers.h"
+#include "ThreadLocale.h"
 
 namespace {
-
-// Switches the calling thread (only) to a locale for the scope.
-class ThreadLocale {
-public:
-    explicit ThreadLocale(const char* name) : locale_(newlocale(LC_ALL_MASK, name, nullptr)) {
-        if (locale_) previous_ = uselocale(locale_);
-    }
-    ~ThreadLocale() {
-        if (locale_) {
-            uselocale(previous_);
-            freelocale(locale_);
-        }
-    }
-    bool ok() const { return locale_ != nullptr; }
-
-private:
-    locale_t locale_;
-    locale_t previous_ = nullptr;
-};
 
 std::string Narrow(const char16_t* text) {
     char* out = NarrowFromWideChar(text);
