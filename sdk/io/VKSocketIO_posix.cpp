@@ -1,6 +1,7 @@
 #include "io/VKSocketIO_posix.h"
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -68,6 +69,26 @@ bool VKSocketIO_posix::StartReaderOrRelease(const char* what) {
         return false;
     }
     return true;
+}
+
+bool VKSocketIO_posix::WaitUntilReadable(int fd, int waitMs, const std::atomic<bool>* cancel,
+                                         const char* what, int* result) {
+    switch (socket_.WaitFor(fd, POLLIN, waitMs, cancel)) {
+    case PolledDescriptor::WaitResult::Ready:
+        return true;
+    case PolledDescriptor::WaitResult::TimedOut:
+    case PolledDescriptor::WaitResult::Interrupted:
+        *result = 0;
+        return false;
+    case PolledDescriptor::WaitResult::Failed:
+        error_.SetFromErrno(std::string(what) + ": poll", errno);
+        *result = -1;
+        return false;
+    case PolledDescriptor::WaitResult::Closing:
+        break;
+    }
+    *result = -1;
+    return false;
 }
 
 int VKSocketIO_posix::PollLimit(unsigned milliseconds) {

@@ -56,6 +56,11 @@ protected:
     bool StartReaderOrRelease(const char* what);
     // A time-out in ms to a poll limit: 0 (and anything beyond int) means no limit (-1).
     static int PollLimit(unsigned milliseconds);
+    // Waits (may block up to waitMs) until fd can be read again after EAGAIN. True: try the
+    // receive again. False: *result is what the receive returns, 0 for a time-out or a
+    // cancel, -1 for a closing port or a failed wait (`what` prefixes the failure text).
+    bool WaitUntilReadable(int fd, int waitMs, const std::atomic<bool>* cancel, const char* what,
+                           int* result);
 
     PolledDescriptor socket_;
     LastErrorText error_;

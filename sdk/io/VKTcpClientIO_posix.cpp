@@ -157,18 +157,8 @@ int VKTcpClientIO_posix::ReceiveWithin(unsigned char* buffer, int size, int wait
             error_.SetFromErrno("recv", failure);
             return -1;
         }
-        switch (socket_.WaitFor(use.Fd(), POLLIN, waitMs, cancel)) {
-        case PolledDescriptor::WaitResult::Ready:
-            continue;
-        case PolledDescriptor::WaitResult::TimedOut:
-        case PolledDescriptor::WaitResult::Interrupted:
-            return 0;
-        case PolledDescriptor::WaitResult::Closing:
-            return -1;
-        case PolledDescriptor::WaitResult::Failed:
-            error_.SetFromErrno("recv: poll", errno);
-            return -1;
-        }
+        int result = 0;
+        if (!WaitUntilReadable(use.Fd(), waitMs, cancel, "recv", &result)) return result;
     }
 }
 

@@ -103,18 +103,8 @@ int VKUdpClientIO_posix::ReceiveWithin(unsigned char* buffer, int size, std::uin
             error_.SetFromErrno("recvfrom", errno);
             return -1;
         }
-        switch (socket_.WaitFor(use.Fd(), POLLIN, waitMs, cancel)) {
-        case PolledDescriptor::WaitResult::Ready:
-            continue;
-        case PolledDescriptor::WaitResult::TimedOut:
-        case PolledDescriptor::WaitResult::Interrupted:
-            return 0;
-        case PolledDescriptor::WaitResult::Failed:
-            error_.SetFromErrno("recvfrom: poll", errno);
-            return -1;
-        default:
-            return -1;  // closing
-        }
+        int result = 0;
+        if (!WaitUntilReadable(use.Fd(), waitMs, cancel, "recvfrom", &result)) return result;
     }
 }
 
