@@ -1,15 +1,19 @@
 // The one path every call of the interface takes to reach a handle: acquire it from the
 // registry (which keeps it alive, not exclusive), do the work, release it. Nothing thrown
-// inside the work crosses the C boundary: it becomes the call's failure value.
+// inside the work crosses the C boundary: it becomes the call's failure value. Every failure
+// leaves its reason for the calling thread (CallFailure).
 #ifndef VK_API_HANDLECALL_H
 #define VK_API_HANDLECALL_H
 
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
+#include "api/CallFailure.h"
 #include "api/HandleRegistry.h"
 #include "api/PrinterHandle.h"
+#include "io/ThreadLastError.h"
 
 class HandleHold {
 public:
@@ -31,11 +35,18 @@ private:
 // Runs work(PrinterHandle&) on a live handle; failure for a null, stale or foreign handle.
 template <typename Result, typename Work>
 Result CallWithHandle(PrinterHandle* handle, Result failure, Work&& work) noexcept {
+    const unsigned long sequence = ThreadLastError::Sequence();
     try {
         HandleHold hold(handle);
-        if (!hold) return failure;
-        return std::forward<Work>(work)(*hold);
+        if (!hold) {
+            CallFailure::InvalidHandle(handle);
+            return failure;
+        }
+        Result result = std::forward<Work>(work)(*hold);
+        if (result == failure) CallFailure::WorkFailed(*hold, sequence);
+        return result;
     } catch (...) {
+        CallFailure::Exception();
         return failure;
     }
 }
@@ -45,8 +56,12 @@ template <typename Work>
 void CallWithHandle(PrinterHandle* handle, Work&& work) noexcept {
     try {
         HandleHold hold(handle);
-        if (hold) std::forward<Work>(work)(*hold);
+        if (hold)
+            std::forward<Work>(work)(*hold);
+        else
+            CallFailure::InvalidHandle(handle);
     } catch (...) {
+        CallFailure::Exception();
     }
 }
 
@@ -55,18 +70,26 @@ void CallWithHandle(PrinterHandle* handle, Work&& work) noexcept {
 // registry closes the fresh port again.
 template <typename OpenStep>
 PrinterHandle* OpenHandle(OpenStep&& openStep) noexcept {
+    const unsigned long sequence = ThreadLastError::Sequence();
     try {
-        std::unique_ptr<PrinterHandle> handle(new (std::nothrow) PrinterHandle);
-        if (!handle) return nullptr;
+        std::unique_ptr<PrinterHandle> handle(new PrinterHandle);
         VKIO* port = std::forward<OpenStep>(openStep)(*handle);
-        if (!port) return nullptr;
+        if (!port) {
+            CallFailure::OpenFailed(*handle, sequence);
+            return nullptr;
+        }
         handle->Attach(port);
         if (!HandleRegistry::Instance().Register(handle.get())) {
             port->SafeClose();
+            ThreadLastError::Set(
+                VK_ERR_TOO_MANY_HANDLES,
+                "too many open handles: " + std::to_string(HandleRegistry::kCapacity) +
+                    " are open already (close ports with Port_Close)");
             return nullptr;
         }
         return handle.release();
     } catch (...) {
+        CallFailure::Exception();
         return nullptr;
     }
 }

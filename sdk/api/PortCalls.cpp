@@ -1,11 +1,15 @@
 // Port-level calls: open by kind, close, flush, raw write and the callback setters.
+#include "api/CallFailure.h"
 #include "api/HandleCall.h"
 #include "api/vkprinter.h"
 
 extern "C" {
 
 VKPRINTER_API PrinterHandle* Port_OpenFile(const char* path) {
-    if (!path) return nullptr;
+    if (!path) {
+        CallFailure::InvalidArgument("Port_OpenFile: the file path is null");
+        return nullptr;
+    }
     return OpenHandle([path](PrinterHandle& h) -> VKIO* {
         return h.filePort.Create(path) ? &h.filePort : nullptr;
     });
@@ -13,7 +17,10 @@ VKPRINTER_API PrinterHandle* Port_OpenFile(const char* path) {
 
 VKPRINTER_API PrinterHandle* Port_OpenCom(const char* name, int baudRate, int dataBits,
                                           int parity, int stopBits, int flow) {
-    if (!name) return nullptr;
+    if (!name) {
+        CallFailure::InvalidArgument("Port_OpenCom: the serial port name is null");
+        return nullptr;
+    }
     return OpenHandle([=](PrinterHandle& h) -> VKIO* {
         return h.comPort.Open(name, baudRate, dataBits, parity, stopBits, flow) ? &h.comPort
                                                                                 : nullptr;
@@ -21,28 +28,40 @@ VKPRINTER_API PrinterHandle* Port_OpenCom(const char* name, int baudRate, int da
 }
 
 VKPRINTER_API PrinterHandle* Port_OpenUsb(const char* path) {
-    if (!path) return nullptr;
+    if (!path) {
+        CallFailure::InvalidArgument("Port_OpenUsb: the USB device path is null");
+        return nullptr;
+    }
     return OpenHandle([path](PrinterHandle& h) -> VKIO* {
         return h.usbPort.Open(path) ? &h.usbPort : nullptr;
     });
 }
 
 VKPRINTER_API PrinterHandle* Port_OpenUsbVidPid(const char* text) {
-    if (!text) return nullptr;
+    if (!text) {
+        CallFailure::InvalidArgument("Port_OpenUsbVidPid: the USB id text is null");
+        return nullptr;
+    }
     return OpenHandle([text](PrinterHandle& h) -> VKIO* {
         return h.usbVidPidPort.OpenA(text) ? &h.usbVidPidPort : nullptr;
     });
 }
 
 VKPRINTER_API PrinterHandle* Port_OpenLpt(const char* name) {
-    if (!name) return nullptr;
+    if (!name) {
+        CallFailure::InvalidArgument("Port_OpenLpt: the parallel port name is null");
+        return nullptr;
+    }
     return OpenHandle([name](PrinterHandle& h) -> VKIO* {
         return h.lptPort.Open(name) ? &h.lptPort : nullptr;
     });
 }
 
 VKPRINTER_API PrinterHandle* Port_OpenPrn(const char* queue) {
-    if (!queue) return nullptr;
+    if (!queue) {
+        CallFailure::InvalidArgument("Port_OpenPrn: the queue name is null");
+        return nullptr;
+    }
     return OpenHandle([queue](PrinterHandle& h) -> VKIO* {
         return h.prnPort.Open(queue) ? &h.prnPort : nullptr;
     });
@@ -55,7 +74,10 @@ static constexpr unsigned kTcpKeepAliveIntervalMs = 20000;
 
 VKPRINTER_API PrinterHandle* Port_OpenTcpFrom(const char* host, unsigned short port,
                                               const char* localIp, int timeoutMs) {
-    if (!host) return nullptr;
+    if (!host) {
+        CallFailure::InvalidArgument("Port_OpenTcpFrom: the host is null");
+        return nullptr;
+    }
     // A time-out of 0 or less leaves the connect to the system's own limit.
     const unsigned limitMs = timeoutMs > 0 ? static_cast<unsigned>(timeoutMs) : 0;
     return OpenHandle([=](PrinterHandle& h) -> VKIO* {
@@ -70,7 +92,10 @@ VKPRINTER_API PrinterHandle* Port_OpenTcp(const char* host, unsigned short port,
 }
 
 VKPRINTER_API PrinterHandle* Port_OpenBtSpp(const char* address) {
-    if (!address) return nullptr;
+    if (!address) {
+        CallFailure::InvalidArgument("Port_OpenBtSpp: the Bluetooth address is null");
+        return nullptr;
+    }
     return OpenHandle([address](PrinterHandle& h) -> VKIO* {
         return h.btSppPort.OpenA(address) ? &h.btSppPort : nullptr;
     });
@@ -86,7 +111,10 @@ VKPRINTER_API PrinterHandle* Port_OpenBtSppServer(int timeoutMs, char* peerAddre
 }
 
 VKPRINTER_API PrinterHandle* Port_OpenBle(const char* address) {
-    if (!address) return nullptr;
+    if (!address) {
+        CallFailure::InvalidArgument("Port_OpenBle: the Bluetooth address is null");
+        return nullptr;
+    }
     return OpenHandle([address](PrinterHandle& h) -> VKIO* {
         return h.blePort.Open(address) ? &h.blePort : nullptr;
     });
@@ -105,10 +133,19 @@ VKPRINTER_API void Port_Flush(PrinterHandle* handle) {
 
 VKPRINTER_API int Port_Write(PrinterHandle* handle, const void* bytes, int length,
                              int timeoutMs) {
-    if (length < 0 || (length > 0 && !bytes)) return -1;
+    if (length < 0) {
+        CallFailure::InvalidArgument("Port_Write: the length is negative");
+        return -1;
+    }
+    if (length > 0 && !bytes) {
+        CallFailure::InvalidArgument("Port_Write: the bytes are null");
+        return -1;
+    }
     return CallWithHandle(handle, -1, [&](PrinterHandle& h) {
-        return h.currentPort->Write(static_cast<const unsigned char*>(bytes), length,
-                                    static_cast<unsigned>(timeoutMs));
+        const int written = h.currentPort->Write(static_cast<const unsigned char*>(bytes), length,
+                                                 static_cast<unsigned>(timeoutMs));
+        if (written >= 0 && written < length) CallFailure::WriteFellShort(h, written, length);
+        return written;
     });
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "api/CallFailure.h"
 #include "api/HandleCall.h"
 #include "printer/TextEncoding.h"
 
@@ -20,6 +21,11 @@ int PrinterCall(PrinterHandle* handle, Work&& work) noexcept {
 // afterwards. False, without calling work, when text is null or cannot be converted.
 template <typename Work>
 bool WithConvertedText(const char16_t* text, const char* encoding, Work&& work) {
+    if (!text) {
+        CallFailure::InvalidArgument("the text is null");
+        return false;
+    }
+    // A conversion failure records its own reason.
     std::unique_ptr<char, void (*)(void*)> converted(ConvertFromWideChar(text, encoding),
                                                      std::free);
     if (!converted) return false;
@@ -30,8 +36,19 @@ bool WithConvertedText(const char16_t* text, const char* encoding, Work&& work) 
 // caller handed over, so converting it never reads past them. Negative values never fit.
 inline bool PictureWithinBlock(const unsigned char* pixels, int byteCount, int width, int height,
                                int stride) {
-    if (!pixels || byteCount < 0 || width < 0 || height < 0 || stride < 0) return false;
-    return static_cast<long long>(stride) * height <= byteCount;
+    if (!pixels) {
+        CallFailure::InvalidArgument("the picture's pixels are null");
+        return false;
+    }
+    if (byteCount < 0 || width < 0 || height < 0 || stride < 0) {
+        CallFailure::InvalidArgument("a picture's size, stride or byte count is negative");
+        return false;
+    }
+    if (static_cast<long long>(stride) * height > byteCount) {
+        CallFailure::InvalidArgument("the picture's rows reach past the byte count given");
+        return false;
+    }
+    return true;
 }
 
 #endif

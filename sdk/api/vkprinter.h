@@ -8,7 +8,8 @@
  * Results: opens return a handle or null. Calls that report success return 1 or 0. Calls
  * that return a count or a status return it, or -1 for an invalid handle. Port operations
  * use -1 for a port that is not open or a transport failure, -2 for a command written only
- * in part, -3 for a failed read and -4 for no reply before the deadline.
+ * in part, -3 for a failed read and -4 for no reply before the deadline. After a failure,
+ * Port_GetLastError and Port_GetLastErrorText tell the calling thread why.
  *
  * Texts: 8-bit texts are const char* and zero-terminated. UTF-16 texts are const char16_t*,
  * zero-terminated, in host byte order (never wchar_t, which is 32 bits on Linux).
@@ -67,6 +68,35 @@ typedef void (*NetPrinterCallback)(const char* localIp, const char* mac, const c
 /** Reports one network printer found by discovery (all texts UTF-16). */
 typedef void (*NetPrinterCallbackW)(const char16_t* localIp, const char16_t* mac,
                                     const char16_t* ip, const char16_t* name, void* user);
+
+/* ---------------------------------------------------------------------------------------- */
+/* Last-error codes, read with Port_GetLastError after a call has failed                      */
+/* ---------------------------------------------------------------------------------------- */
+
+#define VK_ERR_NONE 0                  /**< no call of this thread has failed yet */
+#define VK_ERR_INVALID_ARGUMENT 1      /**< a null pointer, a negative size, a bad value */
+#define VK_ERR_INVALID_HANDLE 2        /**< a null, closed or never opened handle */
+#define VK_ERR_TOO_MANY_HANDLES 3      /**< 100 handles are open already */
+#define VK_ERR_NOT_FOUND 4             /**< no such device, file, folder or printer */
+#define VK_ERR_PERMISSION_DENIED 5     /**< the user may not open the device, file or queue */
+#define VK_ERR_BUSY 6                  /**< the device is in use by another program */
+#define VK_ERR_SETTING_NOT_SUPPORTED 7 /**< a serial setting the device or system cannot do */
+#define VK_ERR_CONNECTION_REFUSED 8    /**< nothing listens on the printer's port */
+#define VK_ERR_TIMED_OUT 9             /**< no answer to a connect or write within the time-out */
+#define VK_ERR_UNREACHABLE 10          /**< no route to the printer's host or network */
+#define VK_ERR_HOST_UNKNOWN 11         /**< the host name cannot be resolved */
+#define VK_ERR_CONNECTION_CLOSED 12    /**< the printer closed the connection or was unplugged */
+#define VK_ERR_SPOOLER_NOT_RUNNING 13  /**< the print spooler (CUPS) cannot be reached */
+#define VK_ERR_QUEUE_UNKNOWN 14        /**< the spooler has no queue of that name */
+#define VK_ERR_QUEUE_NOT_ACCEPTING 15  /**< the queue exists but rejects or cannot take jobs */
+#define VK_ERR_WRITE_INCOMPLETE 16     /**< a write timed out; the text gives the count */
+#define VK_ERR_NO_REPLY 17             /**< the printer did not answer a query in time */
+#define VK_ERR_IO 18                   /**< any other input/output failure; the text names it */
+#define VK_ERR_NOT_SUPPORTED 19        /**< the operation does not exist on this kind of port */
+#define VK_ERR_CANCELLED 20            /**< the operation was ended by a cancel request */
+#define VK_ERR_OUTCOME_UNKNOWN 21      /**< a spooler flush whose outcome is unknown */
+#define VK_ERR_ENCODING 22             /**< text the printer's encoding cannot hold */
+#define VK_ERR_OUT_OF_MEMORY 23        /**< memory ran out */
 
 /* ---------------------------------------------------------------------------------------- */
 /* Opening ports. Each returns a new handle, or null when the port cannot be opened or 100   */
@@ -191,6 +221,50 @@ VKPRINTER_API int Port_SetClosedCallback(PrinterHandle* handle, ClosedCallback c
 
 /** Passes four options to a Bluetooth low-energy port; does nothing on other ports. */
 VKPRINTER_API void Port_SetBleOptions(PrinterHandle* handle, int a, int b, int c, int d);
+
+/* ---------------------------------------------------------------------------------------- */
+/* Why a call failed, and the library's diagnostic lines                                     */
+/* ---------------------------------------------------------------------------------------- */
+/*
+ * Every Port_, Pos_, Label_ and Compat_ call that fails records a VK_ERR_* code and one
+ * sentence for the calling thread (like errno): what failed, the operating system's reason and,
+ * where one exists, a hint, for example "cannot connect to 192.168.1.50:9100: connection
+ * refused (is the printer on and is 9100 its raw port?)". A call that succeeds leaves the last
+ * error as it was, so read it right after the failing call. Each thread sees only its own
+ * failures.
+ */
+
+/**
+ * The code of the calling thread's last failed call.
+ * @return one of the VK_ERR_* codes; VK_ERR_NONE when no call of this thread has failed
+ */
+VKPRINTER_API int Port_GetLastError(void);
+
+/**
+ * The sentence of the calling thread's last failed call.
+ * @return UTF-8 text, "" when no call of this thread has failed; never null. The text lives in
+ *         the thread's own storage: it stays valid until the next failing call on the same
+ *         thread (or the thread's end) and must not be freed.
+ */
+VKPRINTER_API const char* Port_GetLastErrorText(void);
+
+/**
+ * Receives one diagnostic line of the library.
+ * @param line in: the line, zero-terminated, valid only during the call
+ * @param user in: the user word given to Port_SetLogCallback
+ */
+typedef void (*VKLogCallback)(const char* line, void* user);
+
+/**
+ * Routes the library's diagnostic lines (close-thread starts, receive and write failures,
+ * print-result tracing, text conversion failures). Without a callback they go to standard
+ * output and standard error; with one, they go only to the callback, which may run on any
+ * thread of the library (a reader or closing thread too), must return quickly and must not
+ * call back into the library except Port_SetLogCallback. May be called from any thread.
+ * @param callback in: the new callback, or null to restore the standard streams
+ * @param user in: passed to the callback as it stands
+ */
+VKPRINTER_API void Port_SetLogCallback(VKLogCallback callback, void* user);
 
 /* ---------------------------------------------------------------------------------------- */
 /* Listing ports                                                                             */

@@ -1,5 +1,6 @@
 #include "io/AsyncFileIOBase_posix.h"
 
+#include "io/DiagnosticLog.h"
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -113,7 +114,7 @@ void AsyncFileIOBase_posix::Close() {
 }
 
 void AsyncFileIOBase_posix::NoteWriteFailure(int error) {
-    std::fprintf(stderr, "Write failed on error %d\r\n", error);
+    DiagnosticLog::Write(DiagnosticLog::Stream::Error, "Write failed on error %d\r\n", error);
     error_.SetFromErrno("write", error);
     if (IsGoneError(error) && !ReaderRunning()) SafeClose();
 }
@@ -143,8 +144,10 @@ int AsyncFileIOBase_posix::WriteRaw(const unsigned char* bytes, int length, unsi
             }
             const int left = timeoutMs == 0 ? 0 : limit < 0 ? -1 : MillisecondsLeft(end);
             if (left == 0) {
-                std::fprintf(stderr, "Write canceled on timeout %d. Writted bytes %d.\r\n",
-                             static_cast<int>(std::min<unsigned>(timeoutMs, INT_MAX)), written);
+                DiagnosticLog::Write(DiagnosticLog::Stream::Error,
+                                     "Write canceled on timeout %d. Writted bytes %d.\r\n",
+                                     static_cast<int>(std::min<unsigned>(timeoutMs, INT_MAX)),
+                                     written);
                 error_.SetFromErrno("write: " + std::to_string(written) + " of " +
                                         std::to_string(length) + " bytes within the time-out",
                                     ETIMEDOUT);
@@ -157,7 +160,7 @@ int AsyncFileIOBase_posix::WriteRaw(const unsigned char* bytes, int length, unsi
                                                nullptr);
             wokeReady = ready == PolledDescriptor::WaitResult::Ready;
             if (ready == PolledDescriptor::WaitResult::Closing) {
-                std::fprintf(stderr, "Write exit on closed\r\n");
+                DiagnosticLog::Write(DiagnosticLog::Stream::Error, "Write exit on closed\r\n");
                 return written > 0 ? written : -1;
             }
             if (ready == PolledDescriptor::WaitResult::Failed) {
@@ -177,7 +180,7 @@ int AsyncFileIOBase_posix::ReadRaw(unsigned char* buffer, int length, unsigned t
     if (length < 0 || (length > 0 && !buffer)) return -1;
     PolledDescriptor::Use use(device_);
     if (!use) {
-        std::fprintf(stderr, "Read exit on closed\r\n");
+        DiagnosticLog::Write(DiagnosticLog::Stream::Error, "Read exit on closed\r\n");
         return -1;
     }
     if (length == 0) return 0;
@@ -190,7 +193,8 @@ int AsyncFileIOBase_posix::ReadRaw(unsigned char* buffer, int length, unsigned t
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
             const int failure = errno;
-            std::fprintf(stderr, "Read failed on error %d\r\n", failure);
+            DiagnosticLog::Write(DiagnosticLog::Stream::Error, "Read failed on error %d\r\n",
+                                 failure);
             error_.SetFromErrno("read", failure);
             return -1;
         }
@@ -199,7 +203,8 @@ int AsyncFileIOBase_posix::ReadRaw(unsigned char* buffer, int length, unsigned t
             // beside it; anything else may have more later.
             pollfd probe{use.Fd(), POLLIN, 0};
             if (::poll(&probe, 1, 0) > 0 && (probe.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-                std::fprintf(stderr, "Read failed on error %d\r\n", EIO);
+                DiagnosticLog::Write(DiagnosticLog::Stream::Error, "Read failed on error %d\r\n",
+                                     EIO);
                 error_.SetFromErrno("read: the device hung up", EIO);
                 return -1;
             }
@@ -219,7 +224,7 @@ int AsyncFileIOBase_posix::ReadRaw(unsigned char* buffer, int length, unsigned t
             return 0;
         case PolledDescriptor::WaitResult::Closing:
             if (cancel && cancel->load()) return 0;  // an ordinary stop, nothing to report
-            std::fprintf(stderr, "Read exit on closed\r\n");
+            DiagnosticLog::Write(DiagnosticLog::Stream::Error, "Read exit on closed\r\n");
             return -1;
         case PolledDescriptor::WaitResult::Failed:
             error_.SetFromErrno("read: poll", errno);

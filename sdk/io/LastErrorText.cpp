@@ -1,30 +1,51 @@
 #include "io/LastErrorText.h"
 
-#include <cstring>
+#include "api/vkprinter.h"
+#include "io/FailureReasons.h"
 
-void LastErrorText::SetFromErrno(const std::string& what, int error) {
-    char buffer[256];
-    // The GNU strerror_r returns the text, which may or may not live in the buffer.
-    const char* reason = strerror_r(error, buffer, sizeof buffer);
-    std::lock_guard<std::mutex> lock(mutex_);
-    text_ = what + ": " + reason;
-    errno_ = error;
-}
-
-void LastErrorText::Set(const std::string& text) {
+void LastErrorText::Set(int code, const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
     text_ = text;
+    code_ = code;
     errno_ = 0;
 }
 
-void LastErrorText::Clear() { Set(std::string()); }
+void LastErrorText::SetFromErrno(const std::string& what, int error) {
+    const FailureMeaning meaning = FailureReasons::OfErrno(error);
+    std::lock_guard<std::mutex> lock(mutex_);
+    text_ = what + ": " + meaning.reason;
+    code_ = meaning.code;
+    errno_ = error;
+}
+
+void LastErrorText::Set(const std::string& text) { Set(VK_ERR_IO, text); }
+
+void LastErrorText::Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    text_.clear();
+    code_ = VK_ERR_NONE;
+    errno_ = 0;
+}
 
 std::string LastErrorText::Text() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return text_;
 }
 
+int LastErrorText::Code() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return code_;
+}
+
 int LastErrorText::Errno() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return errno_;
+}
+
+bool LastErrorText::Get(int* code, std::string* text) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (code_ == VK_ERR_NONE) return false;
+    *code = code_;
+    *text = text_;
+    return true;
 }

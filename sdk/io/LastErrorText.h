@@ -1,5 +1,6 @@
-// The operating system's reason for the last failure of one object ("connect 127.0.0.1:9100:
-// Connection refused"), kept so diagnostics and the window can say why. Thread-safe.
+// The reason for the last failure of one object: a VK_ERR_* code and one sentence ("cannot
+// connect to 127.0.0.1:9100: connection refused (...)"), kept so the call interface can hand
+// it to the thread whose call failed, and diagnostics can say why. Thread-safe.
 #ifndef VK_IO_LASTERRORTEXT_H
 #define VK_IO_LASTERRORTEXT_H
 
@@ -8,18 +9,23 @@
 
 class LastErrorText {
 public:
-    // "what: <strerror(error)>"; the errno value is kept beside the text.
+    void Set(int code, const std::string& text);
+    // "what: <reason>", the code and reason read from errno's meaning (FailureReasons).
     void SetFromErrno(const std::string& what, int error);
-    // A failure without an errno of its own.
+    // A failure with no better code than an input/output error.
     void Set(const std::string& text);
     void Clear();
 
     std::string Text() const;
+    int Code() const;   // VK_ERR_NONE after Clear
     int Errno() const;  // 0 when the last failure had none
+    // Both at once, consistent with each other; false when nothing is kept.
+    bool Get(int* code, std::string* text) const;
 
 private:
     mutable std::mutex mutex_;
     std::string text_;
+    int code_ = 0;
     int errno_ = 0;
 };
 

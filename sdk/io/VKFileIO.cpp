@@ -1,7 +1,9 @@
 #include "io/VKFileIO.h"
 
+#include <cerrno>
 #include <cstdlib>
 
+#include "io/FailureReasons.h"
 #include "io/TextHelpers.h"
 
 VKFileIO::~VKFileIO() {
@@ -19,8 +21,13 @@ bool VKFileIO::OpenStream(const char* path, const char* mode, int origin) {
         stream_ = nullptr;
     }
     stream_ = std::fopen(path, mode);
-    if (stream_) std::fseek(stream_, 0, origin);
-    return stream_ != nullptr;
+    if (!stream_) {
+        const FailureMeaning meaning = FailureReasons::FileCreate(path, errno);
+        error_.Set(meaning.code, meaning.reason);
+        return false;
+    }
+    std::fseek(stream_, 0, origin);
+    return true;
 }
 
 bool VKFileIO::Create(const char* path) { return OpenStream(path, "wbe+", SEEK_SET); }

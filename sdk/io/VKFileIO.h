@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "io/LastErrorText.h"
 #include "io/VKIO.h"
 
 class VKFileIO : public virtual VKIO {
@@ -25,12 +26,15 @@ public:
     virtual bool AppendA(const char* path);
     virtual bool AppendW(const char16_t* path);
 
+    bool KeptFailure(int* code, std::string* text) const override { return error_.Get(code, text); }
+
 private:
     bool OpenStream(const char* path, const char* mode, int origin);
 
     // The stream is shared between a writer and a closer on another thread.
     std::mutex mutex_;
     std::FILE* stream_ = nullptr;
+    LastErrorText error_;
 };
 
 #endif

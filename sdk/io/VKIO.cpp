@@ -40,6 +40,8 @@ void VKIO::SafeClose() {
     closing_.fetch_sub(1);
 }
 
+bool VKIO::KeptFailure(int*, std::string*) const { return false; }
+
 void VKIO::Delay(unsigned) {}
 void VKIO::ClearInput() {}
 void VKIO::Flush() {}

@@ -6,6 +6,7 @@
 #define VK_IO_VKIO_H
 
 #include <atomic>
+#include <string>
 
 #include "api/vkprinter.h"
 
@@ -49,6 +50,10 @@ public:
     virtual int QueryByte(const unsigned char* command, int length, unsigned timeoutMs);
     virtual int Query(const unsigned char* command, int commandLength, unsigned char* reply,
                       int replyLength, unsigned timeoutMs);
+
+    // The reason the port's last operation failed as the transport keeps it (a VK_ERR_* code
+    // and a sentence); false when the transport keeps none or nothing failed yet.
+    virtual bool KeptFailure(int* code, std::string* text) const;
 
     virtual void SetReceivedCallback(ReceivedCallback callback, void* user);
     virtual void SetWrittenCallback(WrittenCallback callback, void* user);

@@ -1,5 +1,6 @@
 #include "io/VKTcpClientIO_posix.h"
 
+#include "io/DiagnosticLog.h"
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/tcp.h>
@@ -144,16 +145,15 @@ int VKTcpClientIO_posix::ReceiveWithin(unsigned char* buffer, int size, int wait
         const ssize_t n = ::recv(use.Fd(), buffer, static_cast<size_t>(size), 0);
         if (n > 0) return static_cast<int>(n);
         if (n == 0) {
-            std::printf("socket recv 0. connection closed. we return -1.\r\n");
-            std::fflush(stdout);
+            DiagnosticLog::Write(DiagnosticLog::Stream::Output,
+                                 "socket recv 0. connection closed. we return -1.\r\n");
             error_.Set("recv: the peer closed the connection");
             return -1;
         }
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
             const int failure = errno;
-            std::printf("recv failed: %d\n", failure);
-            std::fflush(stdout);
+            DiagnosticLog::Write(DiagnosticLog::Stream::Output, "recv failed: %d\n", failure);
             error_.SetFromErrno("recv", failure);
             return -1;
         }

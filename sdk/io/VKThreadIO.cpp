@@ -6,6 +6,7 @@
 #include <new>
 #include <system_error>
 
+#include "io/DiagnosticLog.h"
 #include "io/WholeSecondDeadline.h"
 
 namespace {
@@ -191,8 +192,8 @@ int VKThreadIO::Read(unsigned char* buffer, int length, unsigned timeoutMs) {
 
 void VKThreadIO::StartCloseThread() {
     const int started = closersStarted_.fetch_add(1) + 1;
-    std::printf("StartCloseThread %p started:%d\n", static_cast<const void*>(this), started);
-    std::fflush(stdout);
+    DiagnosticLog::Write(DiagnosticLog::Stream::Output, "StartCloseThread %p started:%d\n",
+                         static_cast<const void*>(this), started);
     JoinCloseThreads(false);
 
     std::unique_lock<std::mutex> lock(mutex_);
@@ -218,8 +219,8 @@ void VKThreadIO::CloseRoutine(CloseThread* self) {
         entered = closersEntered_.fetch_add(1) + 1;
     }
     threadEntered_.notify_all();
-    std::printf("closeThreadFunc  %p entered:%d\n", static_cast<const void*>(this), entered);
-    std::fflush(stdout);
+    DiagnosticLog::Write(DiagnosticLog::Stream::Output, "closeThreadFunc  %p entered:%d\n",
+                         static_cast<const void*>(this), entered);
 
     // The transport's Close waits for the reader, which ends right after starting us.
     SafeClose();

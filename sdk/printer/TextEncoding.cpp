@@ -6,8 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "api/vkprinter.h"
+#include "io/DiagnosticLog.h"
 #include "io/TextHelpers.h"
+#include "io/ThreadLastError.h"
 
 namespace {
 
@@ -26,18 +30,19 @@ constexpr const char* kSourceName = "WCHAR_T";
 char* ConvertFromWideChar(const char16_t* text, const char* targetEncoding) {
     if (!text || !targetEncoding) return nullptr;
     iconv_t descriptor = iconv_open(targetEncoding, kHostUtf16);
-    if (descriptor == reinterpret_cast<iconv_t>(-1)) return nullptr;
+    if (descriptor == reinterpret_cast<iconv_t>(-1)) {
+        ThreadLastError::Set(VK_ERR_ENCODING,
+                             std::string("this system cannot convert text to ") + targetEncoding);
+        return nullptr;
+    }
 
     const std::size_t units = WideLength(text);
     // Four output bytes per unit cover UTF-8 (3 per unit, 4 per surrogate pair) and GBK (2),
     // and the spare four keep a zero after the text, so one iconv call always has room.
-    if (units > (SIZE_MAX - 4) / 4) {
-        iconv_close(descriptor);
-        return nullptr;
-    }
-    const std::size_t outputSize = 4 * units + 4;
-    char* work = static_cast<char*>(std::calloc(outputSize, 1));
+    const std::size_t outputSize = units <= (SIZE_MAX - 4) / 4 ? 4 * units + 4 : 0;
+    char* work = outputSize ? static_cast<char*>(std::calloc(outputSize, 1)) : nullptr;
     if (!work) {
+        ThreadLastError::Set(VK_ERR_OUT_OF_MEMORY, "out of memory converting a text");
         iconv_close(descriptor);
         return nullptr;
     }
@@ -51,14 +56,28 @@ char* ConvertFromWideChar(const char16_t* text, const char* targetEncoding) {
 
     char* result = nullptr;
     if (converted == static_cast<std::size_t>(-1)) {
-        std::printf("iconv failed to convert str from %s to %s. errno %d\r\n", kSourceName,
-                    targetEncoding, errno);
+        const int error = errno;
+        DiagnosticLog::Write(DiagnosticLog::Stream::Output,
+                             "iconv failed to convert str from %s to %s. errno %d\r\n", kSourceName,
+                             targetEncoding, error);
+        const std::size_t at = (2 * units - inputLeft) / 2;
+        ThreadLastError::Set(
+            VK_ERR_ENCODING,
+            (error == EILSEQ || error == EINVAL
+                 ? "the text cannot be converted to " + std::string(targetEncoding) +
+                       ": character " + std::to_string(at + 1) + " has no form in it"
+                 : "the text cannot be converted to " + std::string(targetEncoding)));
     } else if (inputLeft != 0) {
-        std::printf("iconv incomplete convert str from %s to %s. srcbyteslen:%d inbytesleft: %d",
-                    kSourceName, targetEncoding, static_cast<int>(2 * units),
-                    static_cast<int>(inputLeft));
+        DiagnosticLog::Write(DiagnosticLog::Stream::Output,
+                             "iconv incomplete convert str from %s to %s. srcbyteslen:%d "
+                             "inbytesleft: %d",
+                             kSourceName, targetEncoding, static_cast<int>(2 * units),
+                             static_cast<int>(inputLeft));
+        ThreadLastError::Set(VK_ERR_ENCODING, "the text cannot be converted to " +
+                                                  std::string(targetEncoding) + " completely");
     } else {
         result = DuplicateString(work);
+        if (!result) ThreadLastError::Set(VK_ERR_OUT_OF_MEMORY, "out of memory converting a text");
     }
     std::free(work);
     iconv_close(descriptor);

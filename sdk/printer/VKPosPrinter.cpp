@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "io/DiagnosticLog.h"
 #include "io/WholeSecondDeadline.h"
 #include "printer/raster/RasterImageCommand.h"
 
@@ -236,15 +237,19 @@ int VKPosPrinter::QueryPrintResult(int index, int timeoutMs) {
             const unsigned received = rest[0] | (rest[1] << 8) | (rest[2] << 16) |
                                       (static_cast<unsigned>(rest[3]) << 24);
             if (received != static_cast<unsigned>(index)) {
-                std::printf("dwSendIndex:%d dwRecvIndex:%d\r\n", index, static_cast<int>(received));
+                DiagnosticLog::Write(DiagnosticLog::Stream::Output,
+                                     "dwSendIndex:%d dwRecvIndex:%d\r\n", index,
+                                     static_cast<int>(received));
                 continue;
             }
-            std::printf("Ticket Result: %02X %02X %02X %02X %02X %02X %02X\r\n", byte, result,
-                        rest[0], rest[1], rest[2], rest[3], rest[4]);
+            DiagnosticLog::Write(DiagnosticLog::Stream::Output,
+                                 "Ticket Result: %02X %02X %02X %02X %02X %02X %02X\r\n", byte,
+                                 result, rest[0], rest[1], rest[2], rest[3], rest[4]);
             return result == kTicketPrinted ? 0 : kTicketFailed;
         }
         if ((byte & kRealTimeStatusMarker) == kRealTimeStatusMarker) {
-            std::printf("Printer RT Status: %02X\r\n", byte);
+            DiagnosticLog::Write(DiagnosticLog::Stream::Output, "Printer RT Status: %02X\r\n",
+                                 byte);
             if (byte & kRealTimeStatusOffline) return kPrinterOffline;
         }
         // Anything else is noise from an earlier exchange.

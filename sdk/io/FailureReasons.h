@@ -1,0 +1,39 @@
+// What a failure reported by the system, the resolver or the print spooler means for the
+// caller: its VK_ERR_* code, the reason in words and, where one exists, a hint a technician
+// can act on. The tables live in one place so every port says the same thing the same way.
+#ifndef VK_IO_FAILUREREASONS_H
+#define VK_IO_FAILUREREASONS_H
+
+#include <string>
+
+struct FailureMeaning {
+    int code;
+    std::string reason;  // "permission denied", "connection refused" ...
+};
+
+namespace FailureReasons {
+
+FailureMeaning OfErrno(int error);
+// A getaddrinfo result; savedErrno is errno right after it (for EAI_SYSTEM).
+FailureMeaning OfResolver(int resolverError, int savedErrno);
+// A CUPS status (ipp_status_t) with the library's own text for it (cupsLastErrorString).
+FailureMeaning OfSpooler(int ippStatus, const char* spoolerText);
+
+// "cannot open /dev/usb/lp0: permission denied (the device belongs to group lp; ...)";
+// kind names the device for the busy case ("serial port /dev/ttyUSB0 is in use by another
+// program"); listCall names the call that lists such devices, for the missing case.
+FailureMeaning DeviceOpen(const char* kind, const std::string& path, int error,
+                          const char* listCall);
+// "cannot create the file /tmp/x/out.bin: the folder /tmp/x does not exist".
+FailureMeaning FileCreate(const std::string& path, int error);
+// "cannot connect to 192.168.1.50:9100: connection refused (is the printer on ...?)".
+FailureMeaning Connect(const std::string& host, unsigned short port, int error, unsigned timeoutMs);
+// "cannot find the host 'printer.local': the name is unknown (...)".
+FailureMeaning Resolve(const std::string& host, int resolverError, int savedErrno);
+// "write incomplete: the printer took 4096 of 102400 bytes within 11 s (...)".
+FailureMeaning WriteIncomplete(const std::string& object, int taken, int length, unsigned timeoutMs,
+                               const char* hint);
+
+}  // namespace FailureReasons
+
+#endif
