@@ -116,6 +116,11 @@ class Printer:
         if handle is not None:
             _library.library().Port_Close(handle)
 
+    def __del__(self) -> None:
+        # A forgotten printer gives its port back, as a forgotten file does.
+        with contextlib.suppress(Exception):
+            self.close()
+
     def __enter__(self) -> "Printer":
         return self
 
@@ -300,16 +305,17 @@ class Printer:
         printer so (multi-byte mode, then the encoding); bytes are sent unchanged.
         """
         if isinstance(text, str):
-            utf8 = self._announce(encoding) == 1
-            self._call("Pos_PrintTextUTF8" if utf8 else "Pos_PrintTextGBK", _library.wide(text))
+            # Everything is checked before the first command goes out.
+            wide, code = _library.wide(text), choose(ENCODINGS, encoding, "encoding")
+            self._announce(code)
+            self._call("Pos_PrintTextUTF8" if code == 1 else "Pos_PrintTextGBK", wide)
         else:
             self._call("Pos_PrintText", _library.narrow(text, "text"))
 
-    def _announce(self, encoding: str) -> int:
-        code = choose(ENCODINGS, encoding, "encoding")
+    def _announce(self, code: int) -> None:
+        """Tells the printer that multi-byte text in encoding code (0 GBK, 1 UTF-8) follows."""
         self._call("Pos_SetMultiByteMode")
         self._call("Pos_SetMultiByteEncoding", code)
-        return code
 
     # ------------------------------------------------------ codes and lines
 
@@ -325,16 +331,15 @@ class Printer:
         "above", "below", "both"), text_font 0 (larger) or 1.
         """
         type_code = 65 + barcode_index(kind)
-        if width is not None:
-            self._call("Pos_SetBarcodeUnitWidth", width)
-        if height is not None:
-            self._call("Pos_SetBarcodeHeight", height)
-        if text_position is not None:
-            self._call("Pos_SetBarcodeHriPosition",
-                       choose(TEXT_POSITIONS, text_position, "text position"))
-        if text_font is not None:
-            self._call("Pos_SetBarcodeHriFont", text_font)
-        self._call("Pos_PrintBarcode", type_code, _library.narrow(data, "barcode data"))
+        payload = _library.narrow(data, "barcode data")
+        settings = [("Pos_SetBarcodeUnitWidth", width), ("Pos_SetBarcodeHeight", height),
+                    ("Pos_SetBarcodeHriPosition", None if text_position is None else
+                     choose(TEXT_POSITIONS, text_position, "text position")),
+                    ("Pos_SetBarcodeHriFont", text_font)]
+        for call, value in settings:
+            if value is not None:
+                self._call(call, value)
+        self._call("Pos_PrintBarcode", type_code, payload)
 
     def qr(self, data: Text, size: int = 6, level: Union[str, int] = "M") -> None:
         """Prints a QR code. size: module size in dots; level: error correction L, M, Q, H.
@@ -387,13 +392,14 @@ class Printer:
 
     def page_text(self, x: Position, y: Position, text: Text, encoding: str = "utf-8") -> None:
         """Places text; x and y in dots or "left"/"center"/"right" ("top"/"bottom")."""
+        px, py = _placement(x), _placement(y)
         if isinstance(text, str):
-            utf8 = self._announce(encoding) == 1
-            self._call("Pos_PageDrawTextUTF8" if utf8 else "Pos_PageDrawTextGBK",
-                       _placement(x), _placement(y), _library.wide(text))
+            wide, code = _library.wide(text), choose(ENCODINGS, encoding, "encoding")
+            self._announce(code)
+            self._call("Pos_PageDrawTextUTF8" if code == 1 else "Pos_PageDrawTextGBK", px, py,
+                       wide)
         else:
-            self._call("Pos_PageDrawText", _placement(x), _placement(y),
-                       _library.narrow(text, "text"))
+            self._call("Pos_PageDrawText", px, py, _library.narrow(text, "text"))
 
     def page_barcode(self, x: Position, y: Position, kind: Union[str, int], data: Text) -> None:
         self._call("Pos_PageDrawBarcode", _placement(x), _placement(y), 65 + barcode_index(kind),
@@ -424,7 +430,7 @@ class Printer:
               copies: int = 1) -> Iterator["Printer"]:
         """One label for the block, drawn with the label_* calls and printed copies times
         at the end. Label text is GBK: the printer is told so first."""
-        self._announce("gbk")
+        self._announce(ENCODINGS["gbk"])
         self._call("Label_PageBegin", x, y, width, height, rotation)
         try:
             yield self
