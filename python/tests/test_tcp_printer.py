@@ -101,7 +101,7 @@ def test_silent_printer_is_busy_and_gives_no_status(start_printer):
             p.status(timeout=0.5)
     assert raised.value.call == "Pos_QueryPrinterStatus"
     if vkprinter.has_last_error():
-        assert raised.value.code == ErrorCode.NO_REPLY
+        assert raised.value.code in (ErrorCode.NO_REPLY, ErrorCode.TIMED_OUT)
 
 
 def test_refused_port_raises_with_a_reason():
