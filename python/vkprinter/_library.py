@@ -200,6 +200,13 @@ def optional_call(name: str):
         return None
 
 
+def milliseconds(seconds: float) -> int:
+    """A time-out in seconds as the library's milliseconds."""
+    if seconds < 0:
+        raise ValueError("a time-out must not be negative")
+    return min(int(round(seconds * 1000)), 2**31 - 1)
+
+
 def wide(text: str) -> bytes:
     """text as a zero-terminated UTF-16 string in host order, for char16_t* parameters.
 

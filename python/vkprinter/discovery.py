@@ -1,7 +1,6 @@
 """Searching the local network for printers."""
 from __future__ import annotations
 
-import ctypes
 import logging
 from dataclasses import dataclass
 from typing import Callable, List, Optional
@@ -32,8 +31,7 @@ def discover(timeout: float = 3.0,
     answered, each once. Blocks for about timeout seconds (whole seconds, plus up to one)
     per local network. on_found, if given, is called on this thread as each new printer
     answers."""
-    if timeout < 0:
-        raise ValueError("a time-out must not be negative")
+    timeout_ms = _library.milliseconds(timeout)
     found: List[NetworkPrinter] = []
     seen = set()
 
@@ -55,5 +53,5 @@ def discover(timeout: float = 3.0,
             _log.exception("discovery callback raised")
 
     callback = _library.NetPrinterCallbackW(report)
-    _library.library().Port_DiscoverNetPrintersW(int(timeout * 1000), None, callback, None)
+    _library.library().Port_DiscoverNetPrintersW(timeout_ms, None, callback, None)
     return found

@@ -5,7 +5,7 @@ from typing import Optional
 
 from . import _library
 from .errors import failure
-from .printer import Printer, _milliseconds
+from .printer import Printer
 from .uri import FLOW_CONTROLS, PARITIES, STOP_BITS, PortAddress, format_address, parse
 
 
@@ -27,9 +27,9 @@ def open_tcp(host: str, port: int = 9100, *, timeout: float = 5.0,
     host_bytes = _library.narrow(host, "host")
     if local_ip:
         handle = library.Port_OpenTcpFrom(host_bytes, port, _library.narrow(local_ip, "local_ip"),
-                                          _milliseconds(timeout))
+                                          _library.milliseconds(timeout))
         return _opened(handle, description, "Port_OpenTcpFrom")
-    return _opened(library.Port_OpenTcp(host_bytes, port, _milliseconds(timeout)), description,
+    return _opened(library.Port_OpenTcp(host_bytes, port, _library.milliseconds(timeout)), description,
                    "Port_OpenTcp")
 
 

@@ -3,10 +3,10 @@ from __future__ import annotations
 
 import contextlib
 import ctypes
+import itertools
 import logging
-import threading
 import weakref
-from typing import Callable, Iterable, Iterator, List, Optional, Tuple, Union
+from typing import Callable, Iterable, Iterator, Optional, Tuple, Union
 
 from . import _library
 from .errors import ErrorCode, PrinterError, failure
@@ -33,21 +33,40 @@ ENCODINGS = {"utf-8": 1, "utf8": 1, "gbk": 0}
 PLACEMENTS = {"left": -1, "top": -1, "center": -2, "centre": -2, "middle": -2, "right": -3,
               "bottom": -3}
 
-# Callback thunks are never freed: the library may still be inside one on its own thread when
-# the port closes (the closed callback fires during Port_Close, or just after a peer drop).
-_thunks_kept: List[object] = []
-_thunks_lock = threading.Lock()
+# The library calls back through two thunks made once and never freed: it may still be inside
+# one on its own thread when a port closes (the closed callback fires during Port_Close, or
+# just after the printer dropped the connection). The user word is the printer's key here;
+# a callback for a printer that is gone finds nothing and returns.
+_printers: "weakref.WeakValueDictionary[int, Printer]" = weakref.WeakValueDictionary()
+_keys = itertools.count(1)
 
 
-def _keep(thunk: object) -> None:
-    with _thunks_lock:
-        _thunks_kept.append(thunk)
+def _received(data, count, user) -> int:
+    printer = _printers.get(user or 0)
+    handler = printer._on_received if printer is not None else None
+    if handler is not None and count > 0:
+        try:
+            handler(ctypes.string_at(data, count))
+        except BaseException:  # noqa: BLE001 - nothing may escape into C
+            _log.exception("received callback of %s raised", printer._description)
+    return 0
 
 
-def _milliseconds(seconds: float) -> int:
-    if seconds < 0:
-        raise ValueError("a time-out must not be negative")
-    return min(int(round(seconds * 1000)), 2**31 - 1)
+def _closed(user) -> None:
+    printer = _printers.get(user or 0)
+    if printer is None:
+        return
+    printer._connection_ended = True
+    handler = printer._on_closed
+    if handler is not None:
+        try:
+            handler()
+        except BaseException:  # noqa: BLE001 - nothing may escape into C
+            _log.exception("closed callback of %s raised", printer._description)
+
+
+_RECEIVED_THUNK = _library.ReceivedCallback(_received)
+_CLOSED_THUNK = _library.ClosedCallback(_closed)
 
 
 def barcode_index(kind: Union[str, int]) -> int:
@@ -96,7 +115,10 @@ class Printer:
         self._connection_ended = False
         self._on_received: Optional[ReceivedHandler] = None
         self._on_closed: Optional[ClosedHandler] = None
-        self._install_closed_thunk()
+        self._key = next(_keys)
+        _printers[self._key] = self
+        # Always installed, so `closed` also notices a printer that went away.
+        _library.library().Port_SetClosedCallback(handle, _CLOSED_THUNK, self._key)
 
     # ------------------------------------------------------------------ port
 
@@ -135,7 +157,7 @@ class Printer:
         """Sends raw bytes in one write; raises PrinterError unless the port took them all."""
         data = bytes(data)
         handle = self._live_handle("Port_Write")
-        written = _library.library().Port_Write(handle, data, len(data), _milliseconds(timeout))
+        written = _library.library().Port_Write(handle, data, len(data), _library.milliseconds(timeout))
         if written != len(data):
             fallback = ErrorCode.WRITE_INCOMPLETE if written >= 0 else None
             error = failure(self._context("Port_Write"), "Port_Write", fallback,
@@ -155,24 +177,9 @@ class Printer:
         return quickly. Exceptions it raises are logged and dropped.
         """
         handle = self._live_handle("Port_SetReceivedCallback")
-        me = weakref.ref(self)
-
-        def received(data, count, _user) -> int:
-            printer = me()
-            handler = printer._on_received if printer is not None else None
-            if handler is not None and count > 0:
-                try:
-                    handler(ctypes.string_at(data, count))
-                except BaseException:  # noqa: BLE001 - nothing may escape into C
-                    _log.exception("received callback of %s raised", printer._description)
-            return 0
-
         self._on_received = callback
-        thunk = _library.ReceivedCallback(received) if callback is not None else None
-        if thunk is not None:
-            _keep(thunk)
-        if not _library.library().Port_SetReceivedCallback(
-                handle, thunk or _library.ReceivedCallback(), None):
+        thunk = _RECEIVED_THUNK if callback is not None else _library.ReceivedCallback()
+        if not _library.library().Port_SetReceivedCallback(handle, thunk, self._key):
             raise failure(self._context("Port_SetReceivedCallback"), "Port_SetReceivedCallback",
                           ErrorCode.INVALID_HANDLE, "the port is no longer open")
 
@@ -182,25 +189,6 @@ class Printer:
         may call close() (which then does nothing) but should only hand the news on."""
         self._live_handle("Port_SetClosedCallback")
         self._on_closed = callback
-
-    def _install_closed_thunk(self) -> None:
-        me = weakref.ref(self)
-
-        def closed(_user) -> None:
-            printer = me()
-            if printer is None:
-                return
-            printer._connection_ended = True
-            handler = printer._on_closed
-            if handler is not None:
-                try:
-                    handler()
-                except BaseException:  # noqa: BLE001 - nothing may escape into C
-                    _log.exception("closed callback of %s raised", printer._description)
-
-        thunk = _library.ClosedCallback(closed)
-        _keep(thunk)
-        _library.library().Port_SetClosedCallback(self._handle, thunk, None)
 
     # ------------------------------------------------------------ helpers
 
@@ -232,7 +220,7 @@ class Printer:
 
     def beep(self, times: int = 1, duration: float = 0.1) -> None:
         """Sounds the buzzer times times, each beep duration seconds (in steps of 0.1 s)."""
-        self._call("Pos_Beep", times, _milliseconds(duration))
+        self._call("Pos_Beep", times, _library.milliseconds(duration))
 
     def kick_drawer(self, pin: int = 0, on_time: int = 100, off_time: int = 100) -> None:
         """Pulses cash drawer connector pin (0 or 1); times in the printer's units."""
@@ -504,7 +492,7 @@ class Printer:
     def status(self, timeout: float = 3.0) -> Status:
         """Asks the printer for its four status bytes."""
         handle = self._live_handle("Pos_QueryPrinterStatus")
-        value = _library.library().Pos_QueryPrinterStatus(handle, _milliseconds(timeout))
+        value = _library.library().Pos_QueryPrinterStatus(handle, _library.milliseconds(timeout))
         if value == -1:
             raise failure(self._context("Pos_QueryPrinterStatus"), "Pos_QueryPrinterStatus",
                           None, "no status answer (port closed, or no reply in time)")
@@ -514,7 +502,7 @@ class Printer:
         """True when the printer says its buffer is empty, False when it has not answered
         within timeout (it is still printing)."""
         handle = self._live_handle("Pos_QueryPrinterBufferEmpty")
-        result = _library.library().Pos_QueryPrinterBufferEmpty(handle, _milliseconds(timeout))
+        result = _library.library().Pos_QueryPrinterBufferEmpty(handle, _library.milliseconds(timeout))
         if result == 0:
             return True
         if result == -4:
@@ -525,7 +513,7 @@ class Printer:
         """Asks whether the last ticket was printed (the library prints its progress on
         standard output)."""
         handle = self._live_handle("Pos_QueryPrintResult")
-        result = _library.library().Pos_QueryPrintResult(handle, _milliseconds(timeout))
+        result = _library.library().Pos_QueryPrintResult(handle, _library.milliseconds(timeout))
         try:
             return PrintResult(result)
         except ValueError:
