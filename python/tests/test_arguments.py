@@ -28,6 +28,10 @@ from vkprinter.images import gray_pixels
     (lambda p: p.page_text("somewhere", 0, "x"), ValueError),
     (lambda p: p.cut(feed=True, black_mark=True), ValueError),
     (lambda p: p.write(b"x", timeout=-1), ValueError),
+    (lambda p: p.write(3), TypeError),
+    (lambda p: p.write("text"), TypeError),
+    (lambda p: p.barcode("ean13", 123456789012), TypeError),
+    (lambda p: p.qr(12345), TypeError),
 ])
 def test_refused_before_the_library(action, error, tmp_path):
     with vkprinter.open_file(str(tmp_path / "out.bin")) as p:

@@ -4,10 +4,14 @@ from __future__ import annotations
 
 import gc
 import logging
+import os
 import queue
 import socket
+import subprocess
+import sys
 import threading
 import time
+from pathlib import Path
 
 import pytest
 
@@ -15,6 +19,8 @@ import vkprinter
 from conftest import WAIT_SECONDS
 from reference import bytes_of, utf16
 from vkprinter import ErrorCode, PrinterError, PrintResult
+
+PACKAGE_ROOT = str(Path(__file__).resolve().parents[1])
 
 
 def _free_port() -> int:
@@ -214,3 +220,19 @@ def test_forgotten_printer_closes_and_its_callbacks_stay_safe(virtual_printer):
     with vkprinter.open(virtual_printer.uri) as again:
         assert again.status(timeout=WAIT_SECONDS).raw
     assert fired.is_set()
+
+
+def test_ports_left_open_are_closed_at_interpreter_exit(virtual_printer):
+    # Callbacks must not reach an interpreter that is shutting down: the ports close first.
+    script = (
+        "import sys, vkprinter\n"
+        f"p = vkprinter.open({virtual_printer.uri!r})\n"
+        "p.on_received(lambda data: None)\n"
+        "p.on_closed(lambda: print('closed', flush=True))\n"
+        "p.feed(1)\n"
+    )
+    result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                            timeout=WAIT_SECONDS, env={**os.environ, "PYTHONPATH": PACKAGE_ROOT})
+    assert result.returncode == 0, result.stderr
+    assert result.stdout == "closed\n"
+    assert virtual_printer.wait_for(3) == b"\x1b\x64\x01"

@@ -218,11 +218,18 @@ def wide(text: str) -> bytes:
     return text.encode(codec, "surrogatepass") + b"\0\0"
 
 
+def byte_string(data, what: str = "data") -> bytes:
+    """bytes, bytearray or memoryview as bytes (never bytes(n), n zero bytes)."""
+    if not isinstance(data, (bytes, bytearray, memoryview)):
+        raise TypeError(f"{what} must be bytes, not {type(data).__name__}")
+    return bytes(data)
+
+
 def narrow(data, what: str = "data") -> bytes:
     """str (as UTF-8) or bytes as a zero-terminated byte string for const char* parameters."""
     if isinstance(data, str):
         data = data.encode("utf-8")
-    data = bytes(data)
+    data = byte_string(data, what)
     if b"\0" in data:
         raise ValueError(f"{what} contains a NUL byte")
     return data

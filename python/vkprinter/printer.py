@@ -1,6 +1,7 @@
 """An open printer port and the printer commands sent through it."""
 from __future__ import annotations
 
+import atexit
 import contextlib
 import ctypes
 import itertools
@@ -67,6 +68,13 @@ def _closed(user) -> None:
 
 _RECEIVED_THUNK = _library.ReceivedCallback(_received)
 _CLOSED_THUNK = _library.ClosedCallback(_closed)
+
+
+@atexit.register
+def _close_open_printers() -> None:
+    # The library's threads must not call into an interpreter that is shutting down.
+    for printer in list(_printers.values()):
+        printer.close()
 
 
 def barcode_index(kind: Union[str, int]) -> int:
@@ -140,8 +148,10 @@ class Printer:
 
     def __del__(self) -> None:
         # A forgotten printer gives its port back, as a forgotten file does.
-        with contextlib.suppress(Exception):
+        try:
             self.close()
+        except Exception:  # noqa: BLE001 - also at interpreter exit, when little is left
+            pass
 
     def __enter__(self) -> "Printer":
         return self
@@ -155,7 +165,7 @@ class Printer:
 
     def write(self, data: bytes, timeout: float = 10.0) -> None:
         """Sends raw bytes in one write; raises PrinterError unless the port took them all."""
-        data = bytes(data)
+        data = _library.byte_string(data, "data")
         handle = self._live_handle("Port_Write")
         written = _library.library().Port_Write(handle, data, len(data), _library.milliseconds(timeout))
         if written != len(data):
