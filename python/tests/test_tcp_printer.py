@@ -194,6 +194,33 @@ def test_closed_callback_may_call_close(virtual_printer):
     assert p.closed
 
 
+def test_closing_from_the_callbacks_of_a_printer_that_went_away(virtual_printer):
+    # The closed callback of a dropped connection runs on a library thread, where the library
+    # itself must not be asked to close: close() hands that to a thread of its own.
+    p = vkprinter.open(virtual_printer.uri)
+    ended = threading.Event()
+
+    def close_and_tell() -> None:
+        p.close()
+        ended.set()
+
+    p.on_closed(close_and_tell)
+    virtual_printer.stop()
+    assert ended.wait(WAIT_SECONDS)
+    assert p.closed and p.handle is None
+
+
+def test_closing_from_the_received_callback(start_printer):
+    printer = start_printer("--status", "16,12,12,12")
+    p = vkprinter.open(printer.uri)
+    closed = threading.Event()
+    p.on_closed(closed.set)
+    p.on_received(lambda data: p.close())
+    p.write(b"\x10\x04\x01")  # the printer answers with one status byte
+    assert closed.wait(WAIT_SECONDS)
+    assert p.closed
+
+
 def test_callback_exceptions_are_logged_not_raised(virtual_printer, caplog):
     def broken(_data: bytes) -> None:
         raise RuntimeError("callback fault")

@@ -6,6 +6,7 @@ import contextlib
 import ctypes
 import itertools
 import logging
+import threading
 import weakref
 from typing import Callable, Iterable, Iterator, Optional, Tuple, Union
 
@@ -42,28 +43,49 @@ _printers: "weakref.WeakValueDictionary[int, Printer]" = weakref.WeakValueDictio
 _keys = itertools.count(1)
 
 
+# Set while this thread runs one of the library's callbacks, where the library forbids closing
+# the port (close() then hands Port_Close to a thread of its own).
+_callback_thread = threading.local()
+
+
+def _in_callback() -> bool:
+    return getattr(_callback_thread, "depth", 0) > 0
+
+
+def _run_handler(printer: "Printer", handler: Callable, *arguments) -> None:
+    _callback_thread.depth = getattr(_callback_thread, "depth", 0) + 1
+    try:
+        handler(*arguments)
+    except BaseException:  # noqa: BLE001 - nothing may escape into C
+        _log.exception("callback of %s raised", printer._description)
+    finally:
+        _callback_thread.depth -= 1
+
+
 def _received(data, count, user) -> int:
-    printer = _printers.get(user or 0)
-    handler = printer._on_received if printer is not None else None
-    if handler is not None and count > 0:
-        try:
-            handler(ctypes.string_at(data, count))
-        except BaseException:  # noqa: BLE001 - nothing may escape into C
-            _log.exception("received callback of %s raised", printer._description)
+    _callback_thread.depth = getattr(_callback_thread, "depth", 0) + 1
+    try:  # the strong reference below may be the last one: its __del__ must see the flag
+        printer = _printers.get(user or 0)
+        handler = printer._on_received if printer is not None else None
+        if handler is not None and count > 0:
+            _run_handler(printer, handler, ctypes.string_at(data, count))
+        del printer
+    finally:
+        _callback_thread.depth -= 1
     return 0
 
 
 def _closed(user) -> None:
-    printer = _printers.get(user or 0)
-    if printer is None:
-        return
-    printer._connection_ended = True
-    handler = printer._on_closed
-    if handler is not None:
-        try:
-            handler()
-        except BaseException:  # noqa: BLE001 - nothing may escape into C
-            _log.exception("closed callback of %s raised", printer._description)
+    _callback_thread.depth = getattr(_callback_thread, "depth", 0) + 1
+    try:
+        printer = _printers.get(user or 0)
+        if printer is not None:
+            printer._connection_ended = True
+            if printer._on_closed is not None:
+                _run_handler(printer, printer._on_closed)
+        del printer
+    finally:
+        _callback_thread.depth -= 1
 
 
 _RECEIVED_THUNK = _library.ReceivedCallback(_received)
@@ -141,9 +163,17 @@ class Printer:
         return self._handle is None or self._connection_ended
 
     def close(self) -> None:
-        """Closes the port; the closed callback fires once. A second close does nothing."""
+        """Closes the port; the closed callback fires once. A second close does nothing.
+
+        Allowed in the callbacks too: the library may not be closed from its own callback
+        threads, so there the port is closed from a short-lived thread of this package."""
         handle, self._handle = self._handle, None
-        if handle is not None:
+        if handle is None:
+            return
+        if _in_callback():
+            threading.Thread(target=_library.library().Port_Close, args=(handle,),
+                             name="vkprinter-close", daemon=True).start()
+        else:
             _library.library().Port_Close(handle)
 
     def __del__(self) -> None:
@@ -195,8 +225,8 @@ class Printer:
 
     def on_closed(self, callback: Optional[ClosedHandler]) -> None:
         """Calls callback() once when the port closes: by close() or because the connection
-        broke. It may run on a library thread, or inside close() on the closing thread. It
-        may call close() (which then does nothing) but should only hand the news on."""
+        broke. It runs on a library thread, or inside close() on the closing thread; it may
+        call close(), but should only hand the news on."""
         self._live_handle("Port_SetClosedCallback")
         self._on_closed = callback
 
