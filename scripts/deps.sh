@@ -7,6 +7,7 @@ VK_PACKAGES=(
   fonts-droid-fallback
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth iproute2 util-linux
+  python3-pytest python3-setuptools python3-wheel python3-pip python3-venv python3-pil
 )
 
 vk_install_missing_packages() {

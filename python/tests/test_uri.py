@@ -1,0 +1,64 @@
+"""Port URIs: the forms the command-line tool takes, and the mistakes they are refused for."""
+from __future__ import annotations
+
+import pytest
+
+from vkprinter import parse_uri
+
+GOOD = [
+    # Row: (uri, kind, target, tcp port, serial settings that differ from the defaults)
+    ("tcp://192.168.1.20", "tcp", "192.168.1.20", 9100, {}),
+    ("tcp://printer.local:9101/", "tcp", "printer.local", 9101, {}),
+    ("TCP://127.0.0.1:1", "tcp", "127.0.0.1", 1, {}),
+    ("serial:/dev/ttyUSB0", "serial", "/dev/ttyUSB0", 0, {}),
+    ("serial:ttyS1?baud=115200", "serial", "ttyS1", 0, {"baud": 115200}),
+    ("serial:/dev/ttyUSB0?baud=19200&parity=even&flow=xon", "serial", "/dev/ttyUSB0", 0,
+     {"baud": 19200, "parity": "even", "flow": "xon"}),
+    ("serial:/dev/ttyS0?databits=7&stopbits=2&flow=rts&parity=MARK", "serial", "/dev/ttyS0", 0,
+     {"databits": 7, "stopbits": "2", "flow": "rts", "parity": "mark"}),
+    ("usb:/dev/usb/lp0", "usb", "/dev/usb/lp0", 0, {}),
+    ("usb:0483:5720", "usb-id", "VID:0x0483,PID:0x5720", 0, {}),
+    ("usb:0x1fc9:0x2016", "usb-id", "VID:0x1FC9,PID:0x2016", 0, {}),
+    ("lpt:/dev/lp0", "lpt", "/dev/lp0", 0, {}),
+    ("cups:Receipt_Printer", "cups", "Receipt_Printer", 0, {}),
+    ("file:/tmp/out.bin", "file", "/tmp/out.bin", 0, {}),
+    ("file:relative/out%20file.bin", "file", "relative/out file.bin", 0, {}),
+]
+
+SERIAL_DEFAULTS = {"baud": 9600, "databits": 8, "parity": "none", "stopbits": "1", "flow": "none"}
+
+
+@pytest.mark.parametrize("row", GOOD, ids=[row[0] for row in GOOD])
+def test_parses(row):
+    uri, kind, target, port, serial = row
+    address = parse_uri(uri)
+    assert (address.kind, address.target, address.port) == (kind, target, port), uri
+    if kind == "serial":
+        assert address.serial == {**SERIAL_DEFAULTS, **serial}, uri
+
+
+BAD = [
+    # Row: (uri, words the message must contain)
+    ("192.168.1.20", "not a port address"),
+    ("tcp:", "not a port address"),
+    ("tcp:printer", "tcp://HOST"),
+    ("tcp://:9100", "no host"),
+    ("tcp://printer:0", "1 to 65535"),
+    ("tcp://printer:65536", "1 to 65535"),
+    ("tcp://printer:port", "1 to 65535"),
+    ("serial:?baud=9600", "no serial device"),
+    ("serial:/dev/ttyS0?baud=fast", "baud"),
+    ("serial:/dev/ttyS0?databits=4", "databits"),
+    ("serial:/dev/ttyS0?parity=sometimes", "parity"),
+    ("serial:/dev/ttyS0?stopbits=3", "stopbits"),
+    ("serial:/dev/ttyS0?flow=dsr", "flow"),
+    ("serial:/dev/ttyS0?speed=9600", "unknown serial setting"),
+    ("bluetooth:00:11:22:33:44:55", "unknown port kind"),
+]
+
+
+@pytest.mark.parametrize("row", BAD, ids=[row[0] for row in BAD])
+def test_refuses(row):
+    uri, words = row
+    with pytest.raises(ValueError, match=words):
+        parse_uri(uri)

@@ -1,0 +1,573 @@
+"""An open printer port and the printer commands sent through it."""
+from __future__ import annotations
+
+import atexit
+import contextlib
+import ctypes
+import itertools
+import logging
+import threading
+import weakref
+from typing import Callable, Iterable, Iterator, Optional, Tuple, Union
+
+from . import _library
+from .errors import ErrorCode, PrinterError, failure
+from .images import FORMS, GRAY, METHODS, choose, gray_pixels
+from .status import PrintResult, Status
+
+_log = logging.getLogger("vkprinter")
+
+ReceivedHandler = Callable[[bytes], None]
+ClosedHandler = Callable[[], None]
+Position = Union[int, str]
+Text = Union[str, bytes]
+
+# One-dimensional barcode kinds in the printer's order: receipt type 65 + index, label type index.
+BARCODE_KINDS = ("upca", "upce", "ean13", "ean8", "code39", "itf", "codabar", "code93",
+                 "code128")
+_BARCODE_ALIASES = {"codebar": "codabar", "jan13": "ean13", "jan8": "ean8"}
+QR_LEVELS = {"l": 1, "m": 2, "q": 3, "h": 4}
+ALIGNMENTS = {"left": 0, "center": 1, "centre": 1, "right": 2}
+TEXT_POSITIONS = {"none": 0, "above": 1, "below": 2, "both": 3}
+DENSITIES = {"light": 0, "normal": 1, "dark": 2}
+ENCODINGS = {"utf-8": 1, "utf8": 1, "gbk": 0}
+# Placement codes of the page-mode drawing calls.
+PLACEMENTS = {"left": -1, "top": -1, "center": -2, "centre": -2, "middle": -2, "right": -3,
+              "bottom": -3}
+
+# The library calls back through two thunks made once and never freed: it may still be inside
+# one on its own thread when a port closes (the closed callback fires during Port_Close, or
+# just after the printer dropped the connection). The user word is the printer's key here;
+# a callback for a printer that is gone finds nothing and returns.
+_printers: "weakref.WeakValueDictionary[int, Printer]" = weakref.WeakValueDictionary()
+_keys = itertools.count(1)
+
+
+# Set while this thread runs one of the library's callbacks, where the library forbids closing
+# the port (close() then hands Port_Close to a thread of its own).
+_callback_thread = threading.local()
+
+
+def _in_callback() -> bool:
+    return getattr(_callback_thread, "depth", 0) > 0
+
+
+def _run_handler(printer: "Printer", handler: Callable, *arguments) -> None:
+    _callback_thread.depth = getattr(_callback_thread, "depth", 0) + 1
+    try:
+        handler(*arguments)
+    except BaseException:  # noqa: BLE001 - nothing may escape into C
+        _log.exception("callback of %s raised", printer._description)
+    finally:
+        _callback_thread.depth -= 1
+
+
+def _received(data, count, user) -> int:
+    _callback_thread.depth = getattr(_callback_thread, "depth", 0) + 1
+    try:  # the strong reference below may be the last one: its __del__ must see the flag
+        printer = _printers.get(user or 0)
+        handler = printer._on_received if printer is not None else None
+        if handler is not None and count > 0:
+            _run_handler(printer, handler, ctypes.string_at(data, count))
+        del printer
+    finally:
+        _callback_thread.depth -= 1
+    return 0
+
+
+def _closed(user) -> None:
+    _callback_thread.depth = getattr(_callback_thread, "depth", 0) + 1
+    try:
+        printer = _printers.get(user or 0)
+        if printer is not None:
+            printer._connection_ended = True
+            if printer._on_closed is not None:
+                _run_handler(printer, printer._on_closed)
+        del printer
+    finally:
+        _callback_thread.depth -= 1
+
+
+_RECEIVED_THUNK = _library.ReceivedCallback(_received)
+_CLOSED_THUNK = _library.ClosedCallback(_closed)
+
+
+@atexit.register
+def _close_open_printers() -> None:
+    # The library's threads must not call into an interpreter that is shutting down.
+    for printer in list(_printers.values()):
+        printer.close()
+
+
+def barcode_index(kind: Union[str, int]) -> int:
+    """Index 0 to 8 of a barcode kind name ("code128", "ean13", "upc-a" ...)."""
+    if isinstance(kind, int):
+        if 0 <= kind < len(BARCODE_KINDS):
+            return kind
+        if 65 <= kind < 65 + len(BARCODE_KINDS):
+            return kind - 65
+        raise ValueError(f"barcode type {kind} is not 0 to 8 or 65 to 73")
+    name = kind.lower().replace("-", "").replace("_", "").replace(" ", "")
+    name = _BARCODE_ALIASES.get(name, name)
+    if name not in BARCODE_KINDS:
+        raise ValueError(f"unknown barcode kind {kind!r} ({', '.join(BARCODE_KINDS)})")
+    return BARCODE_KINDS.index(name)
+
+
+def _placement(value: Position) -> int:
+    if isinstance(value, str):
+        if value.lower() not in PLACEMENTS:
+            raise ValueError(f"unknown placement {value!r} ({', '.join(PLACEMENTS)})")
+        return PLACEMENTS[value.lower()]
+    return int(value)
+
+
+def _qr_level(level: Union[str, int]) -> int:
+    if isinstance(level, int):
+        if 1 <= level <= 4:
+            return level
+        raise ValueError("QR code level must be 1 to 4 or L, M, Q, H")
+    return choose(QR_LEVELS, level, "QR code level")
+
+
+class Printer:
+    """An open port to a receipt or label printer.
+
+    Made by vkprinter.open() and the open_* functions; use it in a with block or call
+    close(). Every method raises PrinterError when the library refuses the call, with the
+    reason when the library gives one. Calls from several threads are allowed, but commands
+    from two threads interleave: order them yourself.
+    """
+
+    def __init__(self, handle: int, description: str):
+        self._handle: Optional[int] = handle
+        self._description = description
+        self._connection_ended = False
+        self._on_received: Optional[ReceivedHandler] = None
+        self._on_closed: Optional[ClosedHandler] = None
+        self._key = next(_keys)
+        _printers[self._key] = self
+        # Always installed, so `closed` also notices a printer that went away.
+        _library.library().Port_SetClosedCallback(handle, _CLOSED_THUNK, self._key)
+
+    # ------------------------------------------------------------------ port
+
+    @property
+    def description(self) -> str:
+        """The port as opened, e.g. "tcp://127.0.0.1:9100"."""
+        return self._description
+
+    @property
+    def closed(self) -> bool:
+        """True after close(), and once the printer ended the connection."""
+        return self._handle is None or self._connection_ended
+
+    def close(self) -> None:
+        """Closes the port; the closed callback fires once. A second close does nothing.
+
+        Allowed in the callbacks too: the library may not be closed from its own callback
+        threads, so there the port is closed from a short-lived thread of this package."""
+        handle, self._handle = self._handle, None
+        if handle is None:
+            return
+        if _in_callback():
+            threading.Thread(target=_library.library().Port_Close, args=(handle,),
+                             name="vkprinter-close", daemon=True).start()
+        else:
+            _library.library().Port_Close(handle)
+
+    def __del__(self) -> None:
+        # A forgotten printer gives its port back, as a forgotten file does.
+        try:
+            self.close()
+        except Exception:  # noqa: BLE001 - also at interpreter exit, when little is left
+            pass
+
+    def __enter__(self) -> "Printer":
+        return self
+
+    def __exit__(self, *exc_info) -> None:
+        self.close()
+
+    def __repr__(self) -> str:
+        state = "closed" if self.closed else "open"
+        return f"<vkprinter.Printer {self._description} {state}>"
+
+    def write(self, data: bytes, timeout: float = 10.0) -> None:
+        """Sends raw bytes in one write; raises PrinterError unless the port took them all."""
+        data = _library.byte_string(data, "data")
+        handle = self._live_handle("Port_Write")
+        written = _library.library().Port_Write(handle, data, len(data), _library.milliseconds(timeout))
+        if written != len(data):
+            fallback = ErrorCode.WRITE_INCOMPLETE if written >= 0 else None
+            error = failure(self._context("Port_Write"), "Port_Write", fallback,
+                            f"the port took {max(written, 0)} of {len(data)} bytes")
+            error.written = max(written, 0)  # type: ignore[attr-defined]
+            raise error
+
+    def flush(self) -> None:
+        """Ends the current print job on a CUPS queue (one job per flush); elsewhere nothing."""
+        handle = self._live_handle("Port_Flush")
+        _library.library().Port_Flush(handle)
+
+    def on_received(self, callback: Optional[ReceivedHandler]) -> None:
+        """Calls callback(bytes) with whatever the printer sends; None stops it.
+
+        It runs on the library's reader thread: hand the bytes on (a queue.Queue, say) and
+        return quickly. Exceptions it raises are logged and dropped.
+        """
+        handle = self._live_handle("Port_SetReceivedCallback")
+        self._on_received = callback
+        thunk = _RECEIVED_THUNK if callback is not None else _library.ReceivedCallback()
+        if not _library.library().Port_SetReceivedCallback(handle, thunk, self._key):
+            raise failure(self._context("Port_SetReceivedCallback"), "Port_SetReceivedCallback",
+                          ErrorCode.INVALID_HANDLE, "the port is no longer open")
+
+    def on_closed(self, callback: Optional[ClosedHandler]) -> None:
+        """Calls callback() once when the port closes: by close() or because the connection
+        broke. It runs on a library thread, or inside close() on the closing thread; it may
+        call close(), but should only hand the news on."""
+        self._live_handle("Port_SetClosedCallback")
+        self._on_closed = callback
+
+    # ------------------------------------------------------------ helpers
+
+    def _context(self, call: str) -> str:
+        return f"{call} on {self._description}"
+
+    def _live_handle(self, call: str) -> int:
+        handle = self._handle
+        if handle is None:
+            raise PrinterError(self._context(call), ErrorCode.INVALID_HANDLE,
+                               "the port is closed", call)
+        return handle
+
+    def _call(self, name: str, *arguments) -> None:
+        # The last error is read here, on the thread of the failing call, right after it.
+        handle = self._live_handle(name)
+        if getattr(_library.library(), name)(handle, *arguments) != 1:
+            raise failure(self._context(name), name)
+
+    # ----------------------------------------------------- printer control
+
+    def reset(self) -> None:
+        """Resets the printer to its start-up settings (ESC @)."""
+        self._call("Pos_ResetPrinter")
+
+    def self_test(self) -> None:
+        """Prints the printer's self-test page."""
+        self._call("Pos_PrintSelfTestPage")
+
+    def beep(self, times: int = 1, duration: float = 0.1) -> None:
+        """Sounds the buzzer times times, each beep duration seconds (in steps of 0.1 s)."""
+        self._call("Pos_Beep", times, _library.milliseconds(duration))
+
+    def kick_drawer(self, pin: int = 0, on_time: int = 100, off_time: int = 100) -> None:
+        """Pulses cash drawer connector pin (0 or 1); times in the printer's units."""
+        self._call("Pos_KickOutDrawer", pin, on_time, off_time)
+
+    def feed(self, lines: int = 1) -> None:
+        """Prints what is buffered and feeds lines."""
+        self._call("Pos_FeedLines", lines)
+
+    def feed_dots(self, dots: int) -> None:
+        """Prints what is buffered and feeds dots."""
+        self._call("Pos_FeedDots", dots)
+
+    def cut(self, partial: bool = False, *, feed: bool = False, black_mark: bool = False) -> None:
+        """Cuts the paper.
+
+        partial: half cut instead of a full one. feed: feed to the cutter first (always a
+        half cut). black_mark: the cut for black-mark paper.
+        """
+        if feed:
+            if black_mark:
+                raise ValueError("feed and black_mark cannot be combined")
+            self._call("Pos_FeedAndHalfCutPaper")
+        elif black_mark:
+            self._call("Pos_HalfCutBlackMarkPaper" if partial else "Pos_FullCutBlackMarkPaper")
+        else:
+            self._call("Pos_HalfCutPaper" if partial else "Pos_FullCutPaper")
+
+    # --------------------------------------------------------------- text
+
+    def align(self, alignment: Union[str, int]) -> None:
+        """Aligns the following lines: "left", "center" or "right"."""
+        self._call("Pos_SetAlignment", choose(ALIGNMENTS, alignment, "alignment"))
+
+    def bold(self, on: bool = True) -> None:
+        self._call("Pos_SetEmphasized", 1 if on else 0)
+
+    def underline(self, weight: Union[bool, int] = 1) -> None:
+        """0 (or False) off, 1 (or True) thin, 2 thick."""
+        self._call("Pos_SetUnderline", int(weight))
+
+    def size(self, width: int = 1, height: int = 1) -> None:
+        """Character magnification, 1 to 8 times in each direction."""
+        if not (1 <= width <= 8 and 1 <= height <= 8):
+            raise ValueError("character width and height are 1 to 8")
+        self._call("Pos_SetCharacterSize", width - 1, height - 1)
+
+    def line_spacing(self, dots: int) -> None:
+        self._call("Pos_SetLineSpacing", dots)
+
+    def char_spacing(self, dots: int) -> None:
+        """Space after each single-byte character."""
+        self._call("Pos_SetCharRightSpacing", dots)
+
+    def multibyte_spacing(self, left: int, right: int) -> None:
+        """Space before and after each multi-byte (e.g. Chinese) character."""
+        self._call("Pos_SetMultiByteCharSpacing", left, right)
+
+    def left_margin(self, dots: int) -> None:
+        self._call("Pos_SetLeftMargin", dots)
+
+    def position(self, dots: int) -> None:
+        """Moves the print position within the line."""
+        self._call("Pos_SetHorizontalAbsolutePosition", dots)
+
+    def text(self, text: Text, encoding: str = "utf-8") -> None:
+        """Prints text as it stands (add "\\n" to end the line).
+
+        A str is sent in encoding ("utf-8" or "gbk"), after the two commands that tell the
+        printer so (multi-byte mode, then the encoding); bytes are sent unchanged.
+        """
+        if isinstance(text, str):
+            # Everything is checked before the first command goes out.
+            wide, code = _library.wide(text), choose(ENCODINGS, encoding, "encoding")
+            self._announce(code)
+            self._call("Pos_PrintTextUTF8" if code == 1 else "Pos_PrintTextGBK", wide)
+        else:
+            self._call("Pos_PrintText", _library.narrow(text, "text"))
+
+    def _announce(self, code: int) -> None:
+        """Tells the printer that multi-byte text in encoding code (0 GBK, 1 UTF-8) follows."""
+        self._call("Pos_SetMultiByteMode")
+        self._call("Pos_SetMultiByteEncoding", code)
+
+    # ------------------------------------------------------ codes and lines
+
+    def barcode(self, kind: Union[str, int], data: Text, *, height: Optional[int] = None,
+                width: Optional[int] = None, text_position: Optional[Union[str, int]] = None,
+                text_font: Optional[int] = None) -> None:
+        """Prints a one-dimensional barcode.
+
+        kind: "upc-a", "upc-e", "ean13", "ean8", "code39", "itf", "codabar", "code93" or
+        "code128" (Code 128 data starts with its code set, e.g. "{B"). data: at most 255
+        bytes. The optional settings are sent first and stay in force: height in dots, width
+        of the narrow module in dots, text_position of the human-readable line ("none",
+        "above", "below", "both"), text_font 0 (larger) or 1.
+        """
+        type_code = 65 + barcode_index(kind)
+        payload = _library.narrow(data, "barcode data")
+        settings = [("Pos_SetBarcodeUnitWidth", width), ("Pos_SetBarcodeHeight", height),
+                    ("Pos_SetBarcodeHriPosition", None if text_position is None else
+                     choose(TEXT_POSITIONS, text_position, "text position")),
+                    ("Pos_SetBarcodeHriFont", text_font)]
+        for call, value in settings:
+            if value is not None:
+                self._call(call, value)
+        self._call("Pos_PrintBarcode", type_code, payload)
+
+    def qr(self, data: Text, size: int = 6, level: Union[str, int] = "M") -> None:
+        """Prints a QR code. size: module size in dots; level: error correction L, M, Q, H.
+        A str is sent as UTF-8."""
+        self._call("Pos_PrintQRCode", size, _qr_level(level), _library.narrow(data, "QR data"))
+
+    def lines(self, segments: Iterable[Tuple[int, int]]) -> None:
+        """Prints one dot row with the (start, end) segments, in dots (at most 255)."""
+        pairs = list(segments)
+        starts = (ctypes.c_int * max(len(pairs), 1))(*(int(s) for s, _ in pairs))
+        ends = (ctypes.c_int * max(len(pairs), 1))(*(int(e) for _, e in pairs))
+        self._call("Pos_PrintHorizontalLines", len(pairs), starts, ends)
+
+    def image(self, picture, *, method: str = "dither", form: str = "plain",
+              width: Optional[int] = None, height: Optional[int] = None) -> None:
+        """Prints a picture as a raster bit image, one dot per pixel.
+
+        picture: a Pillow image, a picture file path (needs Pillow), or raw 8-bit gray bytes
+        (0 black) with width and height. method: "dither" or "threshold" (at the mean gray).
+        form: "plain", "rle" (run-length coded rows) or "jbig" (compressed bands).
+        """
+        pixels, w, h = gray_pixels(picture, width, height)
+        self._call("Pos_PrintPicture", pixels, len(pixels), w, h, w, GRAY,
+                   choose(METHODS, method, "method"), choose(FORMS, form, "form"))
+
+    # ---------------------------------------------------------- page mode
+
+    @contextlib.contextmanager
+    def page(self, width: int, height: int, *, x: int = 0, y: int = 0, unit_x: int = 200,
+             unit_y: int = 200) -> Iterator["Printer"]:
+        """Page mode for the block: objects are placed with the page_* calls and the page is
+        printed at the end (then standard mode again). Leaving with an exception drops the
+        page."""
+        self._call("Pos_EnterPageMode", unit_x, unit_y, x, y, width, height)
+        try:
+            yield self
+        except BaseException:
+            with contextlib.suppress(PrinterError):
+                self._call("Pos_SelectStandardMode")
+            raise
+        self._call("Pos_PrintPage")
+        self._call("Pos_SelectStandardMode")
+
+    def page_area(self, x: int, y: int, width: int, height: int) -> None:
+        self._call("Pos_SetPageArea", x, y, width, height)
+
+    def page_direction(self, direction: int) -> None:
+        """0 to 3: the page turned by that many quarter turns."""
+        self._call("Pos_SetPageDirection", direction)
+
+    def page_text(self, x: Position, y: Position, text: Text, encoding: str = "utf-8") -> None:
+        """Places text; x and y in dots or "left"/"center"/"right" ("top"/"bottom")."""
+        px, py = _placement(x), _placement(y)
+        if isinstance(text, str):
+            wide, code = _library.wide(text), choose(ENCODINGS, encoding, "encoding")
+            self._announce(code)
+            self._call("Pos_PageDrawTextUTF8" if code == 1 else "Pos_PageDrawTextGBK", px, py,
+                       wide)
+        else:
+            self._call("Pos_PageDrawText", px, py, _library.narrow(text, "text"))
+
+    def page_barcode(self, x: Position, y: Position, kind: Union[str, int], data: Text) -> None:
+        self._call("Pos_PageDrawBarcode", _placement(x), _placement(y), 65 + barcode_index(kind),
+                   _library.narrow(data, "barcode data"))
+
+    def page_qr(self, x: Position, y: Position, data: Text, size: int = 6,
+                level: Union[str, int] = "M") -> None:
+        self._call("Pos_PageDrawQRCode", _placement(x), _placement(y), size, _qr_level(level),
+                   _library.narrow(data, "QR data"))
+
+    def page_rect(self, x: Position, y: Position, width: int, height: int, border: int = 1,
+                  color: int = 1) -> None:
+        """A frame border dots wide (color 1 black, 0 white)."""
+        self._call("Pos_PageDrawRect", _placement(x), _placement(y), width, height, border,
+                   color)
+
+    def page_fill(self, x: Position, y: Position, width: int, height: int,
+                  color: int = 1) -> None:
+        self._call("Pos_PageFillRect", _placement(x), _placement(y), width, height, color)
+
+    def page_vertical_position(self, dots: int) -> None:
+        self._call("Pos_SetVerticalAbsolutePosition", dots)
+
+    # ------------------------------------------------------------- labels
+
+    @contextlib.contextmanager
+    def label(self, width: int, height: int, *, x: int = 0, y: int = 0, rotation: int = 0,
+              copies: int = 1) -> Iterator["Printer"]:
+        """One label for the block, drawn with the label_* calls and printed copies times
+        at the end. Label text is GBK: the printer is told so first."""
+        self._announce(ENCODINGS["gbk"])
+        self._call("Label_PageBegin", x, y, width, height, rotation)
+        try:
+            yield self
+        except BaseException:
+            with contextlib.suppress(PrinterError):
+                self._call("Label_PageEnd")
+            raise
+        self._call("Label_PageEnd")
+        self._call("Label_PagePrint", copies)
+
+    def label_text(self, x: int, y: int, text: str, height: int = 24, style: int = 0) -> None:
+        self._call("Label_DrawText", x, y, height, style, _library.wide(text))
+
+    def label_barcode(self, x: int, y: int, kind: Union[str, int], data: Text, height: int = 60,
+                      unit_width: int = 2, rotation: int = 0) -> None:
+        self._call("Label_DrawBarcode", x, y, barcode_index(kind), height, unit_width, rotation,
+                   _library.narrow(data, "barcode data"))
+
+    def label_rect(self, x: int, y: int, width: int, height: int, line_width: int = 1,
+                   color: int = 1) -> None:
+        self._call("Label_DrawRect", x, y, width, height, line_width, color)
+
+    def label_image(self, x: int, y: int, picture, *, method: str = "dither",
+                    width: Optional[int] = None, height: Optional[int] = None) -> None:
+        pixels, w, h = gray_pixels(picture, width, height)
+        self._call("Label_DrawPicture", x, y, pixels, len(pixels), w, h, w, GRAY,
+                   choose(METHODS, method, "method"))
+
+    def label_mode(self, on: bool = True) -> None:
+        """Switches the printer into (or out of) label mode."""
+        self._call("Label_EnableLabelMode" if on else "Label_DisableLabelMode")
+
+    def label_calibrate(self) -> None:
+        self._call("Label_CalibrateLabel")
+
+    def label_feed(self) -> None:
+        self._call("Label_FeedLabel")
+
+    # ------------------------------------------------ paper and print quality
+
+    def black_mark(self, on: bool = True) -> None:
+        self._call("Pos_EnableBlackMarkMode" if on else "Pos_DisableBlackMarkMode")
+
+    def black_mark_search_length(self, millimetres: int) -> None:
+        self._call("Pos_SetBlackMarkMaxFindLength", millimetres)
+
+    def find_black_mark(self) -> None:
+        self._call("Pos_FindBlackMark")
+
+    def black_mark_print_position(self, dots: int) -> None:
+        """Where printing starts from the mark (negative: before it)."""
+        self._call("Pos_SetBlackMarkPaperPrintPosition", dots)
+
+    def black_mark_cut_position(self, dots: int) -> None:
+        """Where the paper is cut from the mark (negative: before it)."""
+        self._call("Pos_SetBlackMarkPaperCutPosition", dots)
+
+    def speed(self, millimetres_per_second: int) -> None:
+        self._call("Pos_SetPrintSpeed", millimetres_per_second)
+
+    def density(self, density: Union[str, int]) -> None:
+        """"light", "normal" or "dark"."""
+        self._call("Pos_SetPrintDensity", choose(DENSITIES, density, "density"))
+
+    def heat(self, dots: int, on_us: int, off_us: int) -> None:
+        """Heating: dots heated at once, heating time and interval in microseconds."""
+        self._call("Pos_SetPrintHeatPara", dots, on_us, off_us)
+
+    # ------------------------------------------------------------ queries
+
+    def status(self, timeout: float = 3.0) -> Status:
+        """Asks the printer for its four status bytes."""
+        handle = self._live_handle("Pos_QueryPrinterStatus")
+        value = _library.library().Pos_QueryPrinterStatus(handle, _library.milliseconds(timeout))
+        if value == -1:
+            raise failure(self._context("Pos_QueryPrinterStatus"), "Pos_QueryPrinterStatus",
+                          None, "no status answer (port closed, or no reply in time)")
+        return Status.from_value(value)
+
+    def buffer_empty(self, timeout: float = 3.0) -> bool:
+        """True when the printer says its buffer is empty, False when it has not answered
+        within timeout (it is still printing)."""
+        handle = self._live_handle("Pos_QueryPrinterBufferEmpty")
+        result = _library.library().Pos_QueryPrinterBufferEmpty(handle, _library.milliseconds(timeout))
+        if result == 0:
+            return True
+        if result == -4:
+            return False
+        raise self._query_failure("Pos_QueryPrinterBufferEmpty", result)
+
+    def print_result(self, timeout: float = 3.0) -> PrintResult:
+        """Asks whether the last ticket was printed (the library prints its progress on
+        standard output)."""
+        handle = self._live_handle("Pos_QueryPrintResult")
+        result = _library.library().Pos_QueryPrintResult(handle, _library.milliseconds(timeout))
+        try:
+            return PrintResult(result)
+        except ValueError:
+            raise self._query_failure("Pos_QueryPrintResult", result) from None
+
+    def _query_failure(self, call: str, result: int) -> PrinterError:
+        fallback = {-1: (ErrorCode.INVALID_HANDLE, "the port is closed or cannot be read"),
+                    -2: (ErrorCode.WRITE_INCOMPLETE, "the request was written only in part"),
+                    -3: (ErrorCode.IO, "reading the answer failed")}
+        code, reason = fallback.get(result, (ErrorCode.IO, f"the port failed ({result})"))
+        return failure(self._context(call), call, code, reason)
+
+    @property
+    def handle(self) -> Optional[int]:
+        """The library's handle as a number (None once closed), for calls of your own."""
+        return self._handle
+
