@@ -18,6 +18,7 @@ extern "C" {
 }
 
 #include "BenchSupport.h"
+#include "RasterTestPictures.h"
 #include "printer/raster/MonoBitmap.h"
 #include "printer/raster/RasterImageCommand.h"
 #include "printer/raster/RasterTypes.h"
@@ -28,28 +29,8 @@ constexpr std::uint32_t kWidth = 576;
 constexpr std::uint32_t kHeight = 4000;
 constexpr int kLabelForm = 3;
 
-// Smooth shading, hard-edged shapes and sensor-like noise, so the dithered bitmap has the mix of
-// flat areas, edges and texture a photograph gives.
-std::vector<unsigned char> PhotoLikePicture() {
-    std::vector<unsigned char> gray(static_cast<std::size_t>(kWidth) * kHeight);
-    std::uint32_t noise = 12345;
-    for (std::uint32_t y = 0; y < kHeight; ++y) {
-        for (std::uint32_t x = 0; x < kWidth; ++x) {
-            double v = 128 + 90 * std::sin(x / 70.0) * std::cos(y / 110.0) + 30 * std::sin((x + y) / 23.0);
-            const double dx = static_cast<double>(x % 288) - 144, dy = static_cast<double>(y % 500) - 250;
-            if (dx * dx + dy * dy < 90 * 90) v = 40 + 0.2 * v;          // dark discs
-            if ((y / 700) % 2 == 1 && x > 400) v = 235;                    // bright panels
-            noise = noise * 1664525u + 1013904223u;
-            v += static_cast<int>(noise >> 28) - 8;
-            gray[static_cast<std::size_t>(y) * kWidth + x] =
-                static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
-        }
-    }
-    return gray;
-}
-
 const std::vector<unsigned char>& Picture() {
-    static const std::vector<unsigned char> picture = PhotoLikePicture();
+    static const std::vector<unsigned char> picture = PhotoLikeGray(kWidth, kHeight);
     return picture;
 }
 

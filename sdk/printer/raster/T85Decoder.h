@@ -24,7 +24,8 @@ struct T85Image {
 struct T85Limits {
     // Most dots (width x rows) an image may decode to; a header may claim anything, and a few
     // bytes of stripe data can stand for many white rows, so this bounds memory and time.
-    std::uint64_t maxDots = std::uint64_t{1} << 28;
+    // The default (8 MiB of bitmap) holds a 600-dpi A4 page and any band the SDK writes.
+    std::uint64_t maxDots = std::uint64_t{1} << 26;
     // Widest row accepted (dots); one row is held in memory before it is known to be wanted.
     std::uint32_t maxWidth = 1u << 20;
 };
