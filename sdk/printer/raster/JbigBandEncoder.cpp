@@ -91,6 +91,18 @@ public:
         Renormalise();
     }
 
+    // n pixels of one value in one context. While they are all the MPS and A stays at least
+    // 0x8000, coding them one by one only subtracts Qe n times: do that at once.
+    void EncodeRun(unsigned cx, unsigned pixel, unsigned n) {
+        const unsigned char st = states_[cx];
+        const std::uint32_t qe = t82::kPacked.qe[st];
+        if (pixel == (st & 1u) && a_ >= 0x8000 + n * qe) {
+            a_ -= n * qe;
+            return;
+        }
+        for (unsigned i = 0; i < n; ++i) Encode(cx, pixel);
+    }
+
     // FLUSH: the value in [C, C + A) with the most trailing zero bits, then the remaining
     // bytes. Zero bytes at the very end are left out: the decoder reads zeros past the end of
     // the stripe data anyway (T.82 6.8.1, FLUSH and its note on final 0x00 bytes). The byte that
@@ -182,6 +194,12 @@ inline void CodeByte(ArithmeticEncoder& coder, std::uint32_t h0, std::uint32_t h
     (CodePixel<k>(coder, h0, h1, h2), ...);
 }
 
+// The register bits the eight pixels of a byte and their templates read: row y from x-2 of the
+// first pixel to the last pixel, row y-1 from x-2 to x+2, row y-2 from x-1 to x+1.
+constexpr std::uint32_t kByteTemplate0 = 0x3FF00;
+constexpr std::uint32_t kByteTemplate1 = 0x3FFC0;
+constexpr std::uint32_t kByteTemplate2 = 0x1FF80;
+
 void CodeRow(ArithmeticEncoder& coder, const unsigned char* row, const unsigned char* above,
              const unsigned char* twoAbove, std::uint32_t bytes) {
     std::uint32_t h0 = row[0], h1 = ByteAt(above, 0), h2 = ByteAt(twoAbove, 0);
@@ -196,7 +214,16 @@ void CodeRow(ArithmeticEncoder& coder, const unsigned char* row, const unsigned 
             h1 <<= 8;
             h2 <<= 8;
         }
-        CodeByte(coder, h0, h1, h2, std::make_integer_sequence<int, 8>());
+        // Flat areas: when every pixel of the byte and of its template is white (or black),
+        // all eight share context 0 (or 1023) and their value.
+        const std::uint32_t t0 = h0 & kByteTemplate0, t1 = h1 & kByteTemplate1, t2 = h2 & kByteTemplate2;
+        if ((t0 | t1 | t2) == 0) {
+            coder.EncodeRun(0, 0, 8);
+        } else if (t0 == kByteTemplate0 && t1 == kByteTemplate1 && t2 == kByteTemplate2) {
+            coder.EncodeRun(t82::kContextCount - 1, 1, 8);
+        } else {
+            CodeByte(coder, h0, h1, h2, std::make_integer_sequence<int, 8>());
+        }
     }
 }
 
