@@ -1,8 +1,9 @@
 // Picture to command block: the whole path from 8-bit gray pixels to the finished block of each
-// raster form, for both binarization methods, on a 576 x 4000 photo-like picture. Two
-// references run in the same process: memcpy of the same pixel bytes (the floor any pass over
-// the picture pays) and libjbig encoding the same bitmap as one single image (what the JBIG form
-// would cost without its bands). The ratios to them are printed after the run.
+// raster form, for both binarization methods, on a 576 x 4000 photo-like picture. References
+// run in the same process: memcpy of the same pixel bytes (the floor any pass over the picture
+// pays), libjbig encoding the same bitmap as one single image (what the JBIG form would cost
+// without its bands), and libjbig coding the same 24-row bands as the SDK's own T.85 coder,
+// with its template search off (like for like). The ratios to them are printed after the run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,6 +19,8 @@ extern "C" {
 }
 
 #include "BenchSupport.h"
+#include "RasterTestPictures.h"
+#include "printer/raster/JbigBandEncoder.h"
 #include "printer/raster/MonoBitmap.h"
 #include "printer/raster/RasterImageCommand.h"
 #include "printer/raster/RasterTypes.h"
@@ -28,28 +31,8 @@ constexpr std::uint32_t kWidth = 576;
 constexpr std::uint32_t kHeight = 4000;
 constexpr int kLabelForm = 3;
 
-// Smooth shading, hard-edged shapes and sensor-like noise, so the dithered bitmap has the mix of
-// flat areas, edges and texture a photograph gives.
-std::vector<unsigned char> PhotoLikePicture() {
-    std::vector<unsigned char> gray(static_cast<std::size_t>(kWidth) * kHeight);
-    std::uint32_t noise = 12345;
-    for (std::uint32_t y = 0; y < kHeight; ++y) {
-        for (std::uint32_t x = 0; x < kWidth; ++x) {
-            double v = 128 + 90 * std::sin(x / 70.0) * std::cos(y / 110.0) + 30 * std::sin((x + y) / 23.0);
-            const double dx = static_cast<double>(x % 288) - 144, dy = static_cast<double>(y % 500) - 250;
-            if (dx * dx + dy * dy < 90 * 90) v = 40 + 0.2 * v;          // dark discs
-            if ((y / 700) % 2 == 1 && x > 400) v = 235;                    // bright panels
-            noise = noise * 1664525u + 1013904223u;
-            v += static_cast<int>(noise >> 28) - 8;
-            gray[static_cast<std::size_t>(y) * kWidth + x] =
-                static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
-        }
-    }
-    return gray;
-}
-
 const std::vector<unsigned char>& Picture() {
-    static const std::vector<unsigned char> picture = PhotoLikePicture();
+    static const std::vector<unsigned char> picture = PhotoLikeGray(kWidth, kHeight);
     return picture;
 }
 
@@ -108,6 +91,51 @@ void JbigSingleImage(benchmark::State& state, int method, int templateLimit) {
         for (std::uint32_t y = 0; y < kHeight; ++y, row += bitmap.bytesPerRow) {
             jbg85_enc_lineout(&encoder, row, y > 0 ? row - bitmap.bytesPerRow : nullptr,
                               y > 1 ? row - 2 * bitmap.bytesPerRow : nullptr);
+        }
+        encoded = out.total;
+        benchmark::DoNotOptimize(encoded);
+    }
+    state.counters["bytes_out"] = static_cast<double>(encoded);
+}
+
+constexpr std::uint32_t kBandRows = 24;
+
+// The bands of the JBIG form, each coded as an image of its own, by the SDK's coder and by
+// libjbig with its template search off (the SDK's coder makes no template moves either): the
+// same bands, the same kind of output into a buffer allocated once outside the loop.
+void BandsOwn(benchmark::State& state, int method) {
+    Bitmap bitmap = BitmapOf(method);
+    std::vector<unsigned char> output(bitmap.bits.size() + 4096);
+    std::size_t encoded = 0;
+    for (auto _ : state) {
+        JbigSink sink{output.data(), output.size(), 0, 0};
+        for (std::uint32_t top = 0; top < kHeight; top += kBandRows) {
+            const std::uint32_t rows = kHeight - top < kBandRows ? kHeight - top : kBandRows;
+            EncodeJbigBand(bitmap.bits.data() + static_cast<std::size_t>(top) * bitmap.bytesPerRow,
+                           bitmap.bytesPerRow, rows, &sink);
+        }
+        encoded = sink.total;
+        benchmark::DoNotOptimize(encoded);
+    }
+    state.counters["bytes_out"] = static_cast<double>(encoded);
+}
+
+void BandsReference(benchmark::State& state, int method) {
+    Bitmap bitmap = BitmapOf(method);
+    std::vector<unsigned char> output(bitmap.bits.size() + 4096);
+    std::size_t encoded = 0;
+    for (auto _ : state) {
+        CountingOutput out{output.data(), output.size(), 0};
+        for (std::uint32_t top = 0; top < kHeight; top += kBandRows) {
+            const std::uint32_t rows = kHeight - top < kBandRows ? kHeight - top : kBandRows;
+            jbg85_enc_state encoder;
+            jbg85_enc_init(&encoder, 8ul * bitmap.bytesPerRow, rows, CountAndCopy, &out);
+            jbg85_enc_options(&encoder, 0, 0, 0);
+            unsigned char* row = bitmap.bits.data() + static_cast<std::size_t>(top) * bitmap.bytesPerRow;
+            for (std::uint32_t y = 0; y < rows; ++y, row += bitmap.bytesPerRow) {
+                jbg85_enc_lineout(&encoder, row, y > 0 ? row - bitmap.bytesPerRow : nullptr,
+                                  y > 1 ? row - 2 * bitmap.bytesPerRow : nullptr);
+            }
         }
         encoded = out.total;
         benchmark::DoNotOptimize(encoded);
@@ -177,6 +205,7 @@ public:
             Ratio("Path/" + m + "/CompressRasterCmd2", "JbigSingleImage/" + m, 1.3);
             Ratio("JbigForm/" + m, "JbigSingleImage/" + m, 1.3);
             Ratio("JbigForm/" + m, "JbigSingleImageNoSearch/" + m, 0);
+            Ratio("BandsOwn/" + m, "BandsReference/" + m, 0.8);
         }
     }
 
@@ -213,6 +242,10 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
         }
         benchmark::RegisterBenchmark(("JbigForm/" + m).c_str(), JbigFormFromBitmap, method)
+            ->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark(("BandsOwn/" + m).c_str(), BandsOwn, method)
+            ->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark(("BandsReference/" + m).c_str(), BandsReference, method)
             ->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
     }
     RatioReporter reporter;

@@ -7,6 +7,11 @@ rm -rf "$work"; mkdir -p "$work"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 libdir=$(dirname "$(find "$work/prefix" -name 'libvkprinter.so' | head -n 1)")
 
+# The SDK codes JBIG itself: neither the library nor the installed package files may pull in
+# libjbig (GPL).
+if ldd "$libdir/libvkprinter.so" | grep -i jbig; then echo "libvkprinter.so links libjbig"; exit 1; fi
+if grep -ril jbig "$libdir/pkgconfig" "$libdir/cmake"; then echo "installed package files name libjbig"; exit 1; fi
+
 PKG_CONFIG_PATH=$libdir/pkgconfig cc -std=c11 -o "$work/consumer" "$src/consumer.c" \
   $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs vkprinter)
 LD_LIBRARY_PATH=$libdir "$work/consumer" "$work/out.bin"

@@ -37,7 +37,8 @@ int CollectLine(const jbg85_dec_state*, unsigned char* start, std::size_t len, u
     return 0;
 }
 
-// Decodes one band image; returns an error text or "".
+}  // namespace
+
 std::string DecodeJbigImage(const unsigned char* data, std::size_t length, JbigHeader* header,
                             Bytes* rows) {
     if (length < 20) return "JBIG data shorter than its header";
@@ -57,8 +58,6 @@ std::string DecodeJbigImage(const unsigned char* data, std::size_t length, JbigH
     if (collector.lines != header->height) return "JBIG image decoded to a different height";
     return "";
 }
-
-}  // namespace
 
 DecodedRaster DecodeStandardRaster(const Bytes& block) {
     DecodedRaster d;

@@ -32,6 +32,10 @@ DecodedRaster DecodeStandardRaster(const Bytes& block);
 DecodedRaster DecodeRunLengthRaster(const Bytes& block, std::uint32_t bytesPerRow);
 // 1F 28 4A bands, each decoded with libjbig's T.85 decoder.
 DecodedRaster DecodeJbigRaster(const Bytes& block);
+// One JBIG image (header and stripes) decoded with libjbig's T.85 decoder into rows; an error
+// text, or "" when the image decoded to exactly its header's height and used every byte.
+std::string DecodeJbigImage(const unsigned char* data, std::size_t length, JbigHeader* header,
+                            Bytes* rows);
 
 struct DecodedLabelRaster {
     std::string error;

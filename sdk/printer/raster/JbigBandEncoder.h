@@ -1,15 +1,15 @@
-// One band of a bitmap as an independent JBIG bi-level image (T.85 profile, libjbig's jbg85
-// encoder): one plane, no resolution reduction, stripe height 128 (a band is one stripe),
-// MX 127, MY 0, options 0 (three-line template, no typical prediction, fixed length).
+// One band of a bitmap as an independent JBIG bi-level image in the T.85 profile (ITU-T T.82
+// arithmetic coding): one plane, no resolution reduction, stripe height 128 (a band of up to
+// 128 rows is one stripe), MX 127, MY 0, order 0, options 0 (three-line template, no typical
+// prediction, fixed length), and no adaptive-template moves.
 #ifndef VK_PRINTER_RASTER_JBIGBANDENCODER_H
 #define VK_PRINTER_RASTER_JBIGBANDENCODER_H
 
 #include <cstddef>
 #include <cstdint>
 
-// Where the encoder's output goes. Every chunk's length is added to total; a chunk is copied
-// only while everything before it was copied and it still fits, so a destination that runs
-// short is never overrun and never holds a stream with a hole in it.
+// Where the encoder's output goes. Every byte is counted in total; bytes are copied while they
+// fit, so a destination that runs short is never overrun and holds a prefix of the image.
 struct JbigSink {
     unsigned char* destination = nullptr;  // null: only count
     std::size_t capacity = 0;
@@ -20,7 +20,7 @@ struct JbigSink {
 };
 
 // Encodes rows x (bytesPerRow * 8) dots read from band (rows bytesPerRow apart) into sink.
-// The encoder state lives on the stack; nothing is allocated. bytesPerRow and rows must be > 0.
+// The coder's state lives on the stack; nothing is allocated. bytesPerRow and rows must be > 0.
 void EncodeJbigBand(const unsigned char* band, std::uint32_t bytesPerRow, std::uint32_t rows,
                     JbigSink* sink);
 
