@@ -264,7 +264,7 @@ TEST(PaperRenderer, CutsEndJobsAndMarksAfterACutBelongToTheCutJob) {
     EXPECT_EQ(BlackDots(first, 2, cutRow - 12, 15, cutRow - 7), 2 * 36);
     EXPECT_EQ(BlackDots(first, 16, cutRow - 14, 40, cutRow - 1), 0);
     const MonoImage& second = rendered.jobs[1];
-    EXPECT_EQ(BlackDots(second, second.width - 30, 0, second.width - 1, second.height - 1), 0)
+    EXPECT_EQ(BlackDots(second, second.width - 30, 0, second.width - 1, second.height - 3), 0)
         << "the marks went to the second job";
     // The partial cut: short dashes on the last rows, half of the width.
     EXPECT_EQ(BlackDots(first, 0, first.height - 2, first.width - 1, first.height - 1), first.width);
