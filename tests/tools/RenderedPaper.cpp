@@ -4,10 +4,14 @@
 
 using namespace zbar;  // the C interface, which zbar.h puts in a namespace for C++
 
-#include <cstdio>
-#include <cstring>
+#include <unistd.h>
 
-#include "TempDir.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
 // The tools suite sees the SDK's source folders, the window's suite only the public header.
 #if __has_include("api/vkprinter.h")
 #include "api/vkprinter.h"
@@ -45,14 +49,19 @@ Rendered RenderBytes(const std::vector<std::uint8_t>& bytes, int paperDots, std:
 }
 
 std::vector<std::uint8_t> BytesOfCalls(const std::function<void(PrinterHandle*)>& calls) {
-    TempDir dir;
-    const std::string path = dir.File("job.bin");
-    PrinterHandle* handle = Port_OpenFile(path.c_str());
-    if (!handle) return {};
-    calls(handle);
-    Port_Close(handle);
-    const std::vector<unsigned char> bytes = ReadFileBytes(path);
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    char path[] = "/tmp/vk-rendered-paper-XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0) return {};
+    ::close(fd);
+    std::vector<std::uint8_t> bytes;
+    if (PrinterHandle* handle = Port_OpenFile(path)) {
+        calls(handle);
+        Port_Close(handle);
+        std::ifstream file(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    ::unlink(path);
+    return bytes;
 }
 
 std::vector<std::string> ScanSymbols(const MonoImage& paper) {
