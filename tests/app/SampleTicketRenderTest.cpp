@@ -117,6 +117,7 @@ TEST(SampleTicketRender, LabelTicketsPrintLabelsOfTheirSize) {
             << "row " << r;
         EXPECT_EQ(BlackDots(paper, row.width - 1, top, row.width - 1, top + row.height - 1), row.height)
             << "row " << r;
-        EXPECT_EQ(BlackDots(paper, 1, top + row.height, row.width - 2, paper.height - 1), 0) << "row " << r;
+        // Below it only the gap, its corner ticks and the beep's dot at the left edge.
+        EXPECT_EQ(BlackDots(paper, 10, top + row.height, row.width - 2, paper.height - 1), 0) << "row " << r;
     }
 }

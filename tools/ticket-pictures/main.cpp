@@ -66,6 +66,11 @@ int run(Widget& widget, const QString& port, const QString& ticket, const QStrin
     if (!QTest::qWaitFor([&] { return widget.isEnabled(); }, 15000))
         return fail("the port-opening worker never answered");
     if (!boxShown.isEmpty()) return fail("opening the port failed: " + boxShown);
+    // Show the page with the function tests, as the operator does before clicking them.
+    if (auto* tabs = widget.findChild<QTabWidget*>("tabWidgetContent")) {
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isAncestorOf(groups)) tabs->setCurrentIndex(i);
+    }
     settle();
     if (!clickItem(groups, QCoreApplication::translate("QObject", "PrintTicket")))
         return fail("no PrintTicket group");
