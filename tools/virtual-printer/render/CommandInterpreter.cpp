@@ -22,6 +22,8 @@ constexpr std::uint8_t kDle = 0x10, kDc2 = 0x12, kSub = 0x1A, kEsc = 0x1B, kFs =
 constexpr std::size_t kMaxCommand = 16u << 20;
 // Zero-terminated data longer than this is not a label command's text.
 constexpr std::size_t kMaxTerminatedData = 4096;
+// What a length measure gives for a command whose own bytes show it is damaged.
+constexpr std::size_t kMalformed = static_cast<std::size_t>(-1);
 constexpr int kMaxLabelSide = 4096;
 constexpr int kMaxLabelCopies = 16;
 constexpr int kLabelGap = 16;
@@ -84,7 +86,7 @@ const CommandInterpreter::CommandEntry CommandInterpreter::kCommands[] = {
     FIXED("ESC J feed dots", kEsc, 0x4A, 3, FeedDots),
     FIXED("ESC i full cut", kEsc, 0x69, 2, Cut),
     FIXED("ESC m partial cut", kEsc, 0x6D, 2, Cut),
-    MEASURED("GS V cut", kGs, 0x56, LengthOfBlackMarkSetting, CutWithMode),
+    MEASURED("GS V cut", kGs, 0x56, LengthOfCut, CutWithMode),
     // Text format.
     FIXED("ESC a alignment", kEsc, 0x61, 3, SetAlignment),
     FIXED("ESC SP right spacing", kEsc, 0x20, 3, SetRightSpacing),
@@ -214,13 +216,10 @@ std::size_t CommandInterpreter::Step(const std::uint8_t* bytes, std::size_t avai
     if (length == 0) {
         length = entry->length(bytes, available);
         if (length == 0) return 0;
-        if (length > kMaxCommand) {
-            NoteBytes(commandOffset_, (std::string(entry->name) + ": length too large, skipped").c_str(),
-                      bytes, entry->prefixLength);
-            return entry->prefixLength;
-        }
-        if (length == static_cast<std::size_t>(-1)) {  // malformed: skip its prefix only
-            NoteBytes(commandOffset_, (std::string(entry->name) + ": malformed, skipped").c_str(),
+        if (length == kMalformed || length > kMaxCommand) {  // skip its prefix only
+            NoteBytes(commandOffset_,
+                      (std::string(entry->name) +
+                       (length == kMalformed ? ": malformed, skipped" : ": length too large, skipped")).c_str(),
                       bytes, entry->prefixLength);
             return entry->prefixLength;
         }
@@ -273,7 +272,7 @@ std::size_t CommandInterpreter::LengthOfBarcode(const std::uint8_t* b, std::size
         const std::size_t limit = std::min(n, 3 + kMaxTerminatedData);
         for (std::size_t i = 3; i < limit; ++i)
             if (b[i] == 0) return i + 1;
-        return n >= 3 + kMaxTerminatedData ? static_cast<std::size_t>(-1) : 0;
+        return n >= 3 + kMaxTerminatedData ? kMalformed : 0;
     }
     if (type == 0x61) return n < 7 ? 0 : 7 + static_cast<std::size_t>(Word(b + 5));  // QR form
     return n < 4 ? 0 : 4 + static_cast<std::size_t>(b[3]);
@@ -292,7 +291,7 @@ std::size_t CommandInterpreter::LengthOfLabelTextOrBarcode(const std::uint8_t* b
     const std::size_t limit = std::min(n, 11 + kMaxTerminatedData);
     for (std::size_t i = 11; i < limit; ++i)
         if (b[i] == 0) return i + 1;
-    return n >= 11 + kMaxTerminatedData ? static_cast<std::size_t>(-1) : 0;
+    return n >= 11 + kMaxTerminatedData ? kMalformed : 0;
 }
 
 std::size_t CommandInterpreter::LengthOfLabelRaster(const std::uint8_t* b, std::size_t n) {
@@ -301,12 +300,14 @@ std::size_t CommandInterpreter::LengthOfLabelRaster(const std::uint8_t* b, std::
     return 13 + bytesPerRow * static_cast<std::size_t>(Word(b + 9));
 }
 
-// GS V m [n] and US ESC US (black-mark settings): the third or fourth byte tells the length.
+// GS V m [n]: the modes 65 and 66 carry a feed amount.
+std::size_t CommandInterpreter::LengthOfCut(const std::uint8_t* b, std::size_t n) {
+    if (n < 3) return 0;
+    return b[2] >= 0x41 ? 4 : 3;
+}
+
+// US ESC US 80 .. switches, US ESC US 81 .. carries a two-byte length.
 std::size_t CommandInterpreter::LengthOfBlackMarkSetting(const std::uint8_t* b, std::size_t n) {
-    if (b[0] == kGs) {
-        if (n < 3) return 0;
-        return b[2] >= 0x41 ? 4 : 3;  // GS V 65/66 carry a feed amount
-    }
     if (n < 4) return 0;
     return b[3] == 0x81 ? 9 : 8;
 }

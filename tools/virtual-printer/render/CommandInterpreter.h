@@ -6,7 +6,8 @@
 //
 // The commands it knows are the rows of one table in CommandInterpreter.cpp. Any byte
 // sequence is safe to feed: lengths are bounded, the paper is capped, nothing blocks.
-// Not thread-safe: one stream, one thread.
+// Not thread-safe: one stream, one thread. A fuzz entry is three lines: construct one (sinks
+// may be empty), Feed(data, size), EndOfStream().
 #ifndef VK_RENDER_COMMANDINTERPRETER_H
 #define VK_RENDER_COMMANDINTERPRETER_H
 
@@ -84,14 +85,15 @@ private:
     void Note(std::size_t offset, std::string text);
     void NoteBytes(std::size_t offset, const char* what, const std::uint8_t* bytes, std::size_t count);
 
-    // Measures of variable-length commands: the whole command's length, or 0 when more
-    // bytes are needed to tell.
+    // Measures of variable-length commands: the whole command's length, 0 when more bytes
+    // are needed to tell, or SIZE_MAX when the bytes show the command is damaged.
     static std::size_t LengthWithWord16At3(const std::uint8_t* b, std::size_t n);
     static std::size_t LengthOfBarcode(const std::uint8_t* b, std::size_t n);
     static std::size_t LengthOfRaster(const std::uint8_t* b, std::size_t n);
     static std::size_t LengthOfLines(const std::uint8_t* b, std::size_t n);
     static std::size_t LengthOfLabelTextOrBarcode(const std::uint8_t* b, std::size_t n);
     static std::size_t LengthOfLabelRaster(const std::uint8_t* b, std::size_t n);
+    static std::size_t LengthOfCut(const std::uint8_t* b, std::size_t n);
     static std::size_t LengthOfBlackMarkSetting(const std::uint8_t* b, std::size_t n);
 
     // Command handlers: `c` is the whole command.
