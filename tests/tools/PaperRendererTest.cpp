@@ -297,3 +297,31 @@ TEST(PaperRenderer, AnyBytesAreSafeAndBounded) {
         for (const MonoImage& job : rendered.jobs) EXPECT_LE(job.height, PaperCanvas::kMaxRows);
     }
 }
+
+TEST(PaperRenderer, PageDirectionsTurnTheAreasCoordinates) {
+    // A 20 x 3 rectangle at (5, 7) in an area at (10, 20), 100 wide and 50 high.
+    struct Row {
+        int direction;
+        int x0, y0, x1, y1;  // where it lands on the paper
+    } rows[] = {
+        /* 0 */ {0, 15, 27, 34, 29},   // from the top left, rightwards
+        /* 1 */ {1, 17, 45, 19, 64},   // from the bottom left, upwards
+        /* 2 */ {2, 85, 60, 104, 62},  // from the bottom right, leftwards
+        /* 3 */ {3, 100, 25, 102, 44}, // from the top right, downwards
+    };
+    for (const Row& row : rows) {
+        const std::vector<std::uint8_t> bytes = BytesOfCalls([&](PrinterHandle* h) {
+            Pos_EnterPageMode(h, 200, 200, 10, 20, 100, 50);
+            Pos_SetPageDirection(h, row.direction);
+            Pos_PageFillRect(h, 5, 7, 20, 3, 1);
+            Pos_PrintPage(h);
+            Pos_SelectStandardMode(h);
+        });
+        const Rendered rendered = RenderBytes(bytes, k58);
+        ASSERT_EQ(rendered.jobs.size(), 1u) << "row " << &row - rows;
+        const MonoImage& page = rendered.jobs[0];
+        EXPECT_EQ(page.height, 70) << "row " << &row - rows;
+        EXPECT_EQ(BlackDots(page, row.x0, row.y0, row.x1, row.y1), 60) << "row " << &row - rows;
+        EXPECT_EQ(BlackDots(page, 0, 0, page.width - 1, page.height - 1), 60) << "row " << &row - rows;
+    }
+}
