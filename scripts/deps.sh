@@ -5,6 +5,7 @@ VK_PACKAGES=(
   qtbase5-dev qttools5-dev-tools libqt5svg5
   libjbig-dev libzint-dev libqrencode-dev libcups2-dev cups-daemon cups-client
   fonts-droid-fallback
+  libfreetype-dev libpng-dev fonts-dejavu-core libzbar-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth iproute2 util-linux
   python3-pytest python3-setuptools python3-wheel python3-pip python3-venv python3-pil

@@ -106,6 +106,7 @@ std::string VirtualPrinter::OpenPseudoTerminal() {
     connectionFd_ = master;
     isTerminal_ = true;
     ++accepted_;
+    Notify(StreamEvent::Kind::Connected);
     if (!StartWorker()) {
         CloseDescriptor(connectionFd_);
         CloseDescriptor(ptySlaveFd_);
@@ -142,6 +143,7 @@ void VirtualPrinter::Stop() {
     CloseDescriptor(wakeFd_);
     delayed_.clear();
     outbox_.clear();
+    events_.clear();
     scanner_.Reset();
     running_ = false;
     changed_.notify_all();
@@ -159,6 +161,16 @@ void VirtualPrinter::Serve() {
     using Clock = std::chrono::steady_clock;
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stop_) {
+        if (!events_.empty()) {
+            std::vector<StreamEvent> events;
+            events.swap(events_);
+            const StreamObserver observer = observer_;
+            lock.unlock();
+            if (observer)
+                for (const StreamEvent& event : events) observer(event);
+            lock.lock();
+            continue;  // the observer may have changed what to watch
+        }
         const Clock::time_point now = Clock::now();
         while (!delayed_.empty() && delayed_.front().due <= now) {
             outbox_.insert(outbox_.end(), delayed_.front().bytes.begin(),
@@ -171,11 +183,16 @@ void VirtualPrinter::Serve() {
         }
         if (connectionFd_ >= 0 && !outbox_.empty()) FlushOutbox();
 
-        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {-1, 0, 0}};
+        pollfd fds[3] = {{wakeFd_, POLLIN, 0}, {-1, 0, 0}, {-1, 0, 0}};
         if (connectionFd_ >= 0) {
             fds[1].fd = connectionFd_;
             fds[1].events = static_cast<short>((reading_ ? POLLIN : 0) |
                                                (outbox_.empty() ? 0 : POLLOUT));
+            // A second client is not taken now, but it is told of once.
+            if (listenFd_ >= 0 && !waitingNoted_) {
+                fds[2].fd = listenFd_;
+                fds[2].events = POLLIN;
+            }
         } else if (listenFd_ >= 0) {
             fds[1].fd = listenFd_;
             fds[1].events = POLLIN;
@@ -188,7 +205,7 @@ void VirtualPrinter::Serve() {
         }
         const bool listening = connectionFd_ < 0;
         lock.unlock();
-        const int ready = ::poll(fds, 2, timeoutMs);
+        const int ready = ::poll(fds, 3, timeoutMs);
         lock.lock();
         if (stop_) break;
         if (ready < 0) {
@@ -200,6 +217,10 @@ void VirtualPrinter::Serve() {
             std::uint64_t value;
             while (::read(wakeFd_, &value, sizeof value) < 0 && errno == EINTR) {
             }
+        }
+        if (fds[2].revents && !waitingNoted_) {
+            waitingNoted_ = true;
+            Notify(StreamEvent::Kind::ClientWaiting);
         }
         if (!fds[1].revents) continue;
         if (listening) {
@@ -220,12 +241,15 @@ void VirtualPrinter::AcceptConnection() {
     if (fd < 0) return;  // the client gave up meanwhile
     connectionFd_ = fd;
     ++accepted_;
+    Notify(StreamEvent::Kind::Connected);
     changed_.notify_all();
 }
 
 void VirtualPrinter::ReadConnection() {
     std::uint8_t buffer[65536];
-    const ssize_t n = ::read(connectionFd_, buffer, sizeof buffer);
+    std::size_t wanted = sizeof buffer;
+    if (readLimitArmed_) wanted = std::min(wanted, readRemaining_);
+    const ssize_t n = ::read(connectionFd_, buffer, wanted);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
     if (n <= 0) {
         EndConnection(false);
@@ -243,6 +267,14 @@ void VirtualPrinter::ReadConnection() {
     }
     if (recording_) received_.insert(received_.end(), buffer, buffer + taken);
     receivedCount_ += taken;
+    Notify(StreamEvent::Kind::Bytes, buffer, taken);
+    if (readLimitArmed_) {
+        readRemaining_ -= std::min(readRemaining_, taken);
+        if (readRemaining_ == 0) {
+            readLimitArmed_ = false;
+            reading_ = false;
+        }
+    }
     if (!silent_) {
         scanner_.Feed(buffer, taken,
                       [this](const PrinterRequestScanner::Request& request) { Answer(request); });
@@ -310,8 +342,33 @@ void VirtualPrinter::EndConnection(bool reset) {
     delayed_.clear();
     outbox_.clear();
     dropArmed_ = false;  // a drop meant for this connection never hits the next one
+    readLimitArmed_ = false;
+    waitingNoted_ = false;
     ++ended_;
+    Notify(StreamEvent::Kind::Disconnected);
     changed_.notify_all();
+}
+
+void VirtualPrinter::Notify(StreamEvent::Kind kind, const std::uint8_t* bytes, std::size_t size) {
+    if (!observer_) return;
+    StreamEvent event{kind, accepted_, {}};
+    if (bytes) event.bytes.assign(bytes, bytes + size);
+    events_.push_back(std::move(event));
+}
+
+void VirtualPrinter::StopReadingAfter(std::size_t bytes) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        readLimitArmed_ = bytes > 0;
+        readRemaining_ = bytes;
+        reading_ = bytes > 0;
+    }
+    Wake();
+}
+
+void VirtualPrinter::SetStreamObserver(StreamObserver observer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    observer_ = std::move(observer);
 }
 
 void VirtualPrinter::SetStatusBytes(std::array<std::uint8_t, 4> bytes) {

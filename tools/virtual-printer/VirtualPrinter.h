@@ -5,8 +5,9 @@
 // stay silent, to stop reading (so a writer's send buffer fills and its writes time out) or
 // to drop the connection after a number of bytes.
 //
-// One worker thread serves one connection at a time (a second client waits in the listen
-// backlog until the first one leaves). Every method is thread-safe.
+// One worker thread serves one connection at a time: a second client that connects meanwhile
+// is accepted after the first one leaves (it waits in the listen backlog), and the stream
+// observer hears of it at once. Every method is thread-safe.
 #ifndef VK_TOOLS_VIRTUALPRINTER_H
 #define VK_TOOLS_VIRTUALPRINTER_H
 
@@ -16,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,6 +29,19 @@ class VirtualPrinter {
 public:
     static constexpr std::uint8_t kPrinted = 0x22;     // print-result byte: ticket printed
     static constexpr std::uint8_t kNotPrinted = 0x33;  // print-result byte: not printed
+
+    // What happens on the line, in order, for a printer program to show and print.
+    struct StreamEvent {
+        enum class Kind {
+            Connected,      // a client's connection was taken (`connection` counts from 1)
+            Bytes,          // `bytes` arrived on it
+            Disconnected,   // it ended (by the client or by a drop)
+            ClientWaiting,  // another client connected meanwhile; it is served afterwards
+        } kind;
+        int connection;
+        std::vector<std::uint8_t> bytes;
+    };
+    using StreamObserver = std::function<void(const StreamEvent&)>;
 
     VirtualPrinter();
     ~VirtualPrinter();  // stops serving
@@ -60,6 +75,12 @@ public:
     // `reset` ends it with a TCP reset instead of an orderly close. Applies to the current
     // connection, or to the next when none is open; forgotten when the connection ends.
     void DropConnectionAfter(std::size_t bytes, bool reset = false);
+    // Reads `bytes` more bytes, then stops reading as SetReading(false) does. Applies to the
+    // current connection, or to the next when none is open.
+    void StopReadingAfter(std::size_t bytes);
+    // Called on the printer's own thread, never with a lock held, before the printer goes on
+    // reading: it may call this object's methods. Set it before serving starts.
+    void SetStreamObserver(StreamObserver observer);
     // false: only counts what arrives (a fast sink for throughput measurements).
     void SetRecording(bool recording);
     // Sends bytes of the printer's own accord (as automatic status reports do); false when
@@ -94,6 +115,7 @@ private:
     void EndConnection(bool reset);
     void Answer(const PrinterRequestScanner::Request& request);  // mutex_ held
     void Wake();
+    void Notify(StreamEvent::Kind kind, const std::uint8_t* bytes = nullptr, std::size_t size = 0);
     void Fail(const std::string& what, int error);
 
     std::mutex lifecycle_;  // serialises starting and stopping the worker
@@ -123,6 +145,11 @@ private:
     bool dropArmed_ = false;
     bool dropReset_ = false;
     std::size_t dropRemaining_ = 0;
+    bool readLimitArmed_ = false;
+    std::size_t readRemaining_ = 0;
+    bool waitingNoted_ = false;  // the observer heard of a waiting client
+    StreamObserver observer_;
+    std::vector<StreamEvent> events_;  // for the observer, delivered by the worker unlocked
 
     PrinterRequestScanner scanner_;
     std::deque<DelayedReply> delayed_;
