@@ -11,12 +11,19 @@ static void initBuiltInResourceBundle()
     Q_INIT_RESOURCE(printertest);
 }
 
-BuiltInResourcesResult installBuiltInResources(QTranslator& translator)
+bool wantsChineseCatalogue(const QLocale& locale)
+{
+    return locale.language() == QLocale::Chinese;
+}
+
+BuiltInResourcesResult installBuiltInResources(QTranslator& translator, const QLocale& locale)
 {
     initBuiltInResourceBundle();
     BuiltInResourcesResult result;
-    result.catalogueLoaded = translator.load(QStringLiteral(":/translations/zh_CN.qm"));
-    QCoreApplication::installTranslator(&translator);
+    if (wantsChineseCatalogue(locale)) {
+        result.catalogueLoaded = translator.load(QStringLiteral(":/translations/zh_CN.qm"));
+        QCoreApplication::installTranslator(&translator);
+    }
     result.fontId = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/songti.ttf"));
     return result;
 }
