@@ -5,6 +5,11 @@
 // stand-ins.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -205,6 +210,77 @@ TEST_F(WidgetStatus, FailedOpensSayWhyAndLeaveThePanelUsable) {
         child<QComboBox>("cbxComStopbits")->setCurrentIndex(0);
     }
     EXPECT_TRUE(shownBoxes.empty()) << "a failed open says why on the status line, not in a box";
+}
+
+namespace {
+
+// A loopback port whose listener never accepts and whose queue is full: further connects get
+// no answer at all, like a silent address.
+class SilentListener {
+public:
+    SilentListener()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(listener_, 0) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        // Fill the accept queue; the connects beyond it wait for an answer that never comes.
+        for (int i = 0; i < 3; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            fillers_.push_back(fd);
+        }
+        QThread::msleep(100);
+    }
+    ~SilentListener()
+    {
+        for (int fd : fillers_)
+            ::close(fd);
+        if (listener_ >= 0)
+            ::close(listener_);
+    }
+    unsigned short port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    unsigned short port_ = 0;
+    std::vector<int> fillers_;
+};
+
+}  // namespace
+
+TEST_F(WidgetStatus, ConnectingSaysSoAndCancelGivesThePanelBack) {
+    SilentListener silent;
+    ASSERT_NE(silent.port(), 0);
+    child<QRadioButton>("rbTcp")->click();
+    child<QComboBox>("cbxNetPrinterIP")->setEditText("127.0.0.1");
+    child<QLineEdit>("lineEditTcpPort")->setText(QString::number(silent.port()));
+    child<QAbstractButton>("btnOpenPort")->click();
+    QTest::qWait(300);
+    ASSERT_TRUE(widget->isOpening()) << "the connect was answered: " << str(status());
+    EXPECT_EQ(str(status()), "Connecting to 127.0.0.1:" + std::to_string(silent.port()) + " …");
+    EXPECT_TRUE(child<QWidget>("btnCancelJob")->isVisible());
+    EXPECT_FALSE(child<QWidget>("btnOpenPort")->isEnabled());
+
+    child<QAbstractButton>("btnCancelJob")->click();
+    EXPECT_FALSE(widget->isOpening());
+    EXPECT_TRUE(panelUsable()) << "Cancel gives the panel back at once";
+    EXPECT_TRUE(status().startsWith("Cancelled")) << str(status());
+
+    // The next open waits for the abandoned connect to end, then works; the abandoned one
+    // never takes over the window.
+    VirtualPrinter printer;
+    const unsigned short port = printer.ListenTcp(0);
+    ASSERT_NE(port, 0) << printer.LastError();
+    ASSERT_TRUE(openTcp(port));
+    EXPECT_EQ(str(status()), "Open: TCP 127.0.0.1:" + std::to_string(port));
+    EXPECT_TRUE(child<QWidget>("btnClosePort")->isVisible());
 }
 
 TEST_F(WidgetStatus, OpenPortIsNamedWithItsSettings) {
@@ -524,6 +600,14 @@ TEST(WindowLanguage, EnglishAndChineseWindowsShowNoIdentifierAndNoUntranslatedTe
         EXPECT_TRUE(texts.contains(QString::fromUtf8("枚举端口")));
         chinese.close();
     }
+}
+
+TEST(WindowLanguage, ChineseDialogsGetQtsOwnTextsInChineseToo) {
+    // The tests run in a Chinese locale (see main): dialog buttons must not stay English.
+    ASSERT_TRUE(installedResources().catalogueLoaded);
+    EXPECT_TRUE(installedResources().qtCatalogueLoaded);
+    EXPECT_NE(str(QCoreApplication::translate("QPlatformTheme", "OK")), "OK");
+    EXPECT_NE(str(QCoreApplication::translate("QPlatformTheme", "Cancel")), "Cancel");
 }
 
 TEST(WindowLanguage, OnlyChineseLocalesGetTheChineseCatalogue) {
