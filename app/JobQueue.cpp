@@ -26,6 +26,8 @@ JobQueue::JobQueue(QObject* parent) : QObject(parent), runner_(new JobRunner)
 
 JobQueue::~JobQueue()
 {
+    // Whoever listens may be half destroyed already (the window deletes its form first).
+    blockSignals(true);
     cancelAll();
     thread_.quit();
     thread_.wait();

@@ -447,6 +447,29 @@ TEST_F(WidgetStatus, LongWriteToAStoppedPrinterShowsProgressAndCancels) {
     EXPECT_TRUE(child<QWidget>("btnClosePort")->isVisible());
 }
 
+// A query waits for its reply: the bar counts the seconds down; a cancelled query's result
+// box never shows, and the next job runs once the query's own time-out has passed.
+TEST_F(WidgetStatus, QueryCountsDownAndACancelledQueryShowsNothing) {
+    VirtualPrinter printer;
+    const unsigned short port = printer.ListenTcp(0);
+    ASSERT_NE(port, 0) << printer.LastError();
+    printer.SetSilent(true);
+    ASSERT_TRUE(openTcp(port));
+    clickFunctionTest(1, 1);  // Query / Printer status
+    auto* progress = child<QProgressBar>("progressBarJob");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress->format().endsWith("s left"); }, 5000))
+        << str(progress->format());
+    EXPECT_TRUE(progress->format() == "3 s left" || progress->format() == "2 s left")
+        << str(progress->format());
+    child<QAbstractButton>("btnCancelJob")->click();
+    EXPECT_FALSE(progress->isVisible());
+    std::atomic<bool> next{false};
+    widget->jobQueue()->submit("next", [&] { next = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next.load(); }, 10000));
+    QTest::qWait(100);
+    EXPECT_TRUE(shownBoxes.empty()) << "the cancelled query's box showed";
+}
+
 TEST_F(WidgetStatus, FailedWriteAddsTheReasonUnderWriteFailed) {
     // /dev/full takes what fits in the file buffer and refuses the rest, saying why.
     if (!QFile::exists("/dev/full"))
