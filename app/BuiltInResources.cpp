@@ -11,12 +11,24 @@ static void initBuiltInResourceBundle()
     Q_INIT_RESOURCE(printertest);
 }
 
-BuiltInResourcesResult installBuiltInResources(QTranslator& translator)
+bool wantsChineseCatalogue(const QLocale& locale)
+{
+    return locale.language() == QLocale::Chinese;
+}
+
+BuiltInResourcesResult installBuiltInResources(QTranslator& translator, const QLocale& locale)
 {
     initBuiltInResourceBundle();
     BuiltInResourcesResult result;
-    result.catalogueLoaded = translator.load(QStringLiteral(":/translations/zh_CN.qm"));
-    QCoreApplication::installTranslator(&translator);
+    if (wantsChineseCatalogue(locale)) {
+        result.catalogueLoaded = translator.load(QStringLiteral(":/translations/zh_CN.qm"));
+        QCoreApplication::installTranslator(&translator);
+        // Qt's own texts (dialog buttons, file dialogs) follow, so no dialog mixes languages.
+        // The application owns this one and removes it when it ends.
+        auto* qtTexts = new QTranslator(QCoreApplication::instance());
+        result.qtCatalogueLoaded = qtTexts->load(QStringLiteral(":/translations/qtbase_zh_CN.qm"));
+        QCoreApplication::installTranslator(qtTexts);
+    }
     result.fontId = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/songti.ttf"));
     return result;
 }

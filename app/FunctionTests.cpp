@@ -8,10 +8,16 @@
 #include <QScreen>
 #include <QTextStream>
 
+#include <algorithm>
+
+#include <QCoreApplication>
+
 #include "DialogSeams.h"
 #include "FileDialogPresenter.h"
+#include "JobContext.h"
 #include "MessageBoxPresenter.h"
 #include "RQInputDialog.h"
+#include "SlicedWrite.h"
 
 namespace {
 
@@ -21,10 +27,18 @@ constexpr int kFileTimeoutMs = 60000;
 constexpr int kDotsPerMm = 8;
 constexpr int kUtf8MultiByteEncoding = 1;
 
-void showQueryResult(const char* itemName, const QString& text)
+QString trText(const char* text) { return QCoreApplication::translate("FunctionTests", text); }
+
+void showQueryResult(const char* title, const QString& text)
 {
-    // The title is the untranslated item name.
-    MessageBoxPresenter::show(QMessageBox::Information, QString::fromLatin1(itemName), text);
+    MessageBoxPresenter::show(QMessageBox::Information, trText(title), text);
+}
+
+// Lets the window count down the seconds a query may wait for its reply.
+void announceQueryWait()
+{
+    if (const JobContext* job = JobContext::current())
+        job->reportWait(kQueryTimeoutMs);
 }
 
 void appendRange(QByteArray& block, int first, int last)
@@ -55,13 +69,19 @@ QString readFileText(const QString& path)
     return stream.readAll();
 }
 
-void askBlackMarkOffset(PrinterHandle* handle, const QString& label,
-                        int (*call)(PrinterHandle*, int))
+PrinterWork askBlackMarkOffset(const QString& label, int (*call)(PrinterHandle*, int))
 {
     int millimetres = 0;
-    if (!askInt(QStringLiteral("BlackMark"), label, 0, -100, 100, &millimetres))
-        return;
-    finishAction(handle, call(handle, millimetres * kDotsPerMm));
+    if (!askInt(QCoreApplication::translate("FunctionTests", "Black mark"), label, 0, -100, 100,
+                &millimetres))
+        return PrinterWork();
+    return [=](PrinterHandle* h) { finishAction(h, call(h, millimetres * kDotsPerMm)); };
+}
+
+void runPrepared(const PrinterWork& work, PrinterHandle* handle)
+{
+    if (work)
+        work(handle);
 }
 
 }  // namespace
@@ -163,25 +183,29 @@ void testResetPrinter(PrinterHandle* h) { finishAction(h, Pos_ResetPrinter(h)); 
 void testFontCheck(PrinterHandle* h)
 {
     const QByteArray block = fontCheckBlock();
-    finishAction(h, Port_Write(h, block.constData(), block.size(), kFontCheckTimeoutMs) ==
+    finishAction(h, writeInSlices(h, block.constData(), block.size(), kFontCheckTimeoutMs) ==
                         block.size());
 }
 
 void testQueryPrinterBufferEmpty(PrinterHandle* h)
 {
-    showQueryResult("QueryPrinterBufferEmpty",
+    announceQueryWait();
+    showQueryResult(QT_TRANSLATE_NOOP("FunctionTests", "Printer buffer"),
                     bufferEmptyText(Pos_QueryPrinterBufferEmpty(h, kQueryTimeoutMs)));
 }
 
 void testQueryPrinterStatus(PrinterHandle* h)
 {
-    showQueryResult("QueryPrinterStatus",
+    announceQueryWait();
+    showQueryResult(QT_TRANSLATE_NOOP("FunctionTests", "Printer status"),
                     printerStatusText(Pos_QueryPrinterStatus(h, kQueryTimeoutMs)));
 }
 
 void testQueryPrintResult(PrinterHandle* h)
 {
-    showQueryResult("QueryPrintResult", printResultText(Pos_QueryPrintResult(h, kQueryTimeoutMs)));
+    announceQueryWait();
+    showQueryResult(QT_TRANSLATE_NOOP("FunctionTests", "Print result"),
+                    printResultText(Pos_QueryPrintResult(h, kQueryTimeoutMs)));
 }
 
 void testKickOutDrawer1(PrinterHandle* h) { finishAction(h, Pos_KickOutDrawer(h, 0, 100, 100)); }
@@ -191,36 +215,44 @@ void testFeedAndHalfCutPaper(PrinterHandle* h) { finishAction(h, Pos_FeedAndHalf
 void testFullCutPaper(PrinterHandle* h) { finishAction(h, Pos_FullCutPaper(h)); }
 void testHalfCutPaper(PrinterHandle* h) { finishAction(h, Pos_HalfCutPaper(h)); }
 
-void testSetPrintSpeed(PrinterHandle* h)
+PrinterWork prepareSetPrintSpeed()
 {
     int speed = 0;
-    if (!askInt(QStringLiteral("SetPrintSpeed"), QStringLiteral("Speed(mm/s): "), 20, 1, 300,
-                &speed))
-        return;
-    Pos_SetPrintSpeed(h, speed);  // the self-test page shows whether it took
-    finishAction(h, Pos_PrintSelfTestPage(h));
+    if (!askInt(QCoreApplication::translate("FunctionTests", "Print speed"),
+                QCoreApplication::translate("FunctionTests", "Speed (mm/s):"), 20, 1, 300, &speed))
+        return PrinterWork();
+    return [speed](PrinterHandle* h) {
+        Pos_SetPrintSpeed(h, speed);  // the self-test page shows whether it took
+        finishAction(h, Pos_PrintSelfTestPage(h));
+    };
 }
 
-void testSetPrintDensity(PrinterHandle* h)
+void testSetPrintSpeed(PrinterHandle* h) { runPrepared(prepareSetPrintSpeed(), h); }
+
+PrinterWork prepareSetPrintDensity()
 {
-    const QStringList items = {QStringLiteral("0.Light"), QStringLiteral("1.Normal"),
-                               QStringLiteral("2.Dark")};
-    QString chosen;
-    if (!askItem(QStringLiteral("SetPrintDensity"), QStringLiteral("Density: "), items, 2,
-                 &chosen))
-        return;
     // The leading digit of the item is the density.
-    Pos_SetPrintDensity(h, chosen.section(QLatin1Char('.'), 0, 0).toInt());
-    finishAction(h, Pos_PrintSelfTestPage(h));
+    const QStringList items = {
+        QStringLiteral("0. ") + QCoreApplication::translate("FunctionTests", "Light"),
+        QStringLiteral("1. ") + QCoreApplication::translate("FunctionTests", "Normal"),
+        QStringLiteral("2. ") + QCoreApplication::translate("FunctionTests", "Dark")};
+    QString chosen;
+    if (!askItem(QCoreApplication::translate("FunctionTests", "Print density"),
+                 QCoreApplication::translate("FunctionTests", "Density:"), items, 2, &chosen))
+        return PrinterWork();
+    const int density = chosen.section(QLatin1Char('.'), 0, 0).toInt();
+    return [density](PrinterHandle* h) {
+        Pos_SetPrintDensity(h, density);
+        finishAction(h, Pos_PrintSelfTestPage(h));
+    };
 }
 
-void testSetPrintHeatPara(PrinterHandle* h)
+void testSetPrintDensity(PrinterHandle* h) { runPrepared(prepareSetPrintDensity(), h); }
+
+PrinterWork prepareSetPrintHeatPara()
 {
     RQInputDialog dialog;
-    dialog.setWindowTitle(QStringLiteral("HeatPara"));
-    dialog.resize(240, 200);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        dialog.move(screen->availableGeometry().center() - dialog.rect().center());
+    dialog.setWindowTitle(QCoreApplication::translate("FunctionTests", "Heating"));
 
     struct Field {
         const char* label;
@@ -229,55 +261,89 @@ void testSetPrintHeatPara(PrinterHandle* h)
         int y;
     };
     const Field fields[] = {
-        {"HeatDots: ", "80", "lineEditHeatDots", 20},
-        {"HeatOnTime(us): ", "800", "lineEditHeatOnTime", 60},
-        {"HeatOffTime(us): ", "20", "lineEditHeatOffTime", 100},
+        {QT_TRANSLATE_NOOP("FunctionTests", "Heating dots:"), "80", "lineEditHeatDots", 20},
+        {QT_TRANSLATE_NOOP("FunctionTests", "Heat on time (µs):"), "800", "lineEditHeatOnTime",
+         60},
+        {QT_TRANSLATE_NOOP("FunctionTests", "Heat off time (µs):"), "20", "lineEditHeatOffTime",
+         100},
     };
+    // Labels as wide as their longest text, so no language cuts one off.
+    QLabel* labels[3] = {};
+    int labelWidth = 0;
+    for (int i = 0; i < 3; ++i) {
+        labels[i] = new QLabel(trText(fields[i].label), &dialog);
+        labelWidth = std::max(labelWidth, labels[i]->sizeHint().width());
+    }
     QLineEdit* edits[3] = {};
     for (int i = 0; i < 3; ++i) {
-        auto* label = new QLabel(QString::fromLatin1(fields[i].label), &dialog);
-        label->setGeometry(20, fields[i].y, 100, 30);
+        labels[i]->setGeometry(20, fields[i].y, labelWidth, 30);
         edits[i] = new QLineEdit(QString::fromLatin1(fields[i].value), &dialog);
         edits[i]->setObjectName(QString::fromLatin1(fields[i].name));
-        edits[i]->setGeometry(120, fields[i].y, 100, 30);
+        edits[i]->setGeometry(30 + labelWidth, fields[i].y, 100, 30);
     }
     dialog.okButton()->setGeometry(20, 140, 90, 30);
     dialog.cancelButton()->setGeometry(120, 140, 90, 30);
+    dialog.resize(std::max(240, 150 + labelWidth), 200);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        dialog.move(screen->availableGeometry().center() - dialog.rect().center());
 
     ModalRunner::run(dialog);
     if (!dialog.accepted)
-        return;
+        return PrinterWork();
     // Text that is not a number gives 0.
     const int dots = edits[0]->text().toInt(nullptr, 10);
     const int onTime = edits[1]->text().toInt(nullptr, 10);
     const int offTime = edits[2]->text().toInt(nullptr, 10);
-    Compat_Pos_SetPrintHeatPara(h, dots, onTime, offTime);
-    finishAction(h, Pos_PrintSelfTestPage(h));
+    return [=](PrinterHandle* h) {
+        Compat_Pos_SetPrintHeatPara(h, dots, onTime, offTime);
+        finishAction(h, Pos_PrintSelfTestPage(h));
+    };
 }
+
+void testSetPrintHeatPara(PrinterHandle* h) { runPrepared(prepareSetPrintHeatPara(), h); }
 
 void testEnableBlackMarkMode(PrinterHandle* h) { finishAction(h, Pos_EnableBlackMarkMode(h)); }
 void testDisableBlackMarkMode(PrinterHandle* h) { finishAction(h, Pos_DisableBlackMarkMode(h)); }
 
-void testSetBlackMarkFindLength(PrinterHandle* h)
+PrinterWork prepareSetBlackMarkFindLength()
 {
     int length = 0;
-    if (!askInt(QStringLiteral("BlackMark"), QStringLiteral("MaxFindLength(mm): "), 300, 1, 500,
+    if (!askInt(QCoreApplication::translate("FunctionTests", "Black mark"),
+                QCoreApplication::translate("FunctionTests", "Longest search (mm):"), 300, 1, 500,
                 &length))
-        return;
-    finishAction(h, Pos_SetBlackMarkMaxFindLength(h, length));
+        return PrinterWork();
+    return [length](PrinterHandle* h) {
+        finishAction(h, Pos_SetBlackMarkMaxFindLength(h, length));
+    };
+}
+
+void testSetBlackMarkFindLength(PrinterHandle* h)
+{
+    runPrepared(prepareSetBlackMarkFindLength(), h);
 }
 
 void testFindBlackMark(PrinterHandle* h) { finishAction(h, Pos_FindBlackMark(h)); }
 
+PrinterWork prepareSetBlackMarkPaperPrintPosition()
+{
+    return askBlackMarkOffset(QCoreApplication::translate("FunctionTests", "Print position (mm):"),
+                              Pos_SetBlackMarkPaperPrintPosition);
+}
+
 void testSetBlackMarkPaperPrintPosition(PrinterHandle* h)
 {
-    askBlackMarkOffset(h, QStringLiteral("Print Position(mm): "),
-                       Pos_SetBlackMarkPaperPrintPosition);
+    runPrepared(prepareSetBlackMarkPaperPrintPosition(), h);
+}
+
+PrinterWork prepareSetBlackMarkPaperCutPosition()
+{
+    return askBlackMarkOffset(QCoreApplication::translate("FunctionTests", "Cut position (mm):"),
+                              Pos_SetBlackMarkPaperCutPosition);
 }
 
 void testSetBlackMarkPaperCutPosition(PrinterHandle* h)
 {
-    askBlackMarkOffset(h, QStringLiteral("Print Position(mm): "), Pos_SetBlackMarkPaperCutPosition);
+    runPrepared(prepareSetBlackMarkPaperCutPosition(), h);
 }
 
 void testPrintOnBlackMark(PrinterHandle* h)
@@ -292,28 +358,38 @@ void testDisableLabelMode(PrinterHandle* h) { finishAction(h, Label_DisableLabel
 void testCalibrateLabel(PrinterHandle* h) { finishAction(h, Label_CalibrateLabel(h)); }
 void testFeedLabel(PrinterHandle* h) { finishAction(h, Label_FeedLabel(h)); }
 
-void testBinFile(PrinterHandle* h)
+PrinterWork prepareBinFile()
 {
-    const QString path =
-        FileDialogPresenter::openFileName(nullptr, QStringLiteral("Open File"), QString(),
-                                          QStringLiteral("Bin files (*.bin);;All Files (*.*)"));
+    const QString path = FileDialogPresenter::openFileName(
+        nullptr, QCoreApplication::translate("FunctionTests", "Open File"), QString(),
+        QCoreApplication::translate("FunctionTests", "Bin files (*.bin);;All Files (*.*)"));
     if (path.isEmpty())
-        return;
-    const QByteArray bytes = readFileBytes(path);
-    finishAction(h, Port_Write(h, bytes.constData(), bytes.size(), kFileTimeoutMs) == bytes.size());
+        return PrinterWork();
+    // Read on the job thread: a big file must not hold up the window either.
+    return [path](PrinterHandle* h) {
+        const QByteArray bytes = readFileBytes(path);
+        finishAction(h, writeInSlices(h, bytes.constData(), bytes.size(), kFileTimeoutMs) ==
+                            bytes.size());
+    };
 }
 
-void testTxtFile(PrinterHandle* h)
+void testBinFile(PrinterHandle* h) { runPrepared(prepareBinFile(), h); }
+
+PrinterWork prepareTxtFile()
 {
-    const QString path =
-        FileDialogPresenter::openFileName(nullptr, QStringLiteral("Open File"), QString(),
-                                          QStringLiteral("Text files (*.txt);;All Files (*.*)"));
+    const QString path = FileDialogPresenter::openFileName(
+        nullptr, QCoreApplication::translate("FunctionTests", "Open File"), QString(),
+        QCoreApplication::translate("FunctionTests", "Text files (*.txt);;All Files (*.*)"));
     if (path.isEmpty())
-        return;
-    const QString text = readFileText(path);
-    Pos_SetMultiByteMode(h);
-    Pos_SetMultiByteEncoding(h, kUtf8MultiByteEncoding);
-    Pos_PrintTextUTF8(h, reinterpret_cast<const char16_t*>(text.utf16()));
-    Pos_FeedLines(h, 3);
-    finishAction(h, Compat_Pos_Beep(h, 3, 300));
+        return PrinterWork();
+    return [path](PrinterHandle* h) {
+        const QString text = readFileText(path);
+        Pos_SetMultiByteMode(h);
+        Pos_SetMultiByteEncoding(h, kUtf8MultiByteEncoding);
+        Pos_PrintTextUTF8(h, reinterpret_cast<const char16_t*>(text.utf16()));
+        Pos_FeedLines(h, 3);
+        finishAction(h, Compat_Pos_Beep(h, 3, 300));
+    };
 }
+
+void testTxtFile(PrinterHandle* h) { runPrepared(prepareTxtFile(), h); }

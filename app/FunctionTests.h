@@ -7,7 +7,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 #include "vkprinter.h"
+
+// The printer side of a test, run on the job thread after the GUI side has asked its values.
+using PrinterWork = std::function<void(PrinterHandle* handle)>;
 
 // Shows "Write failed" when the deciding call returned 0, then flushes either way.
 void finishAction(PrinterHandle* handle, int decidingResult);
@@ -50,5 +55,16 @@ void testCalibrateLabel(PrinterHandle* handle);
 void testFeedLabel(PrinterHandle* handle);
 void testBinFile(PrinterHandle* handle);
 void testTxtFile(PrinterHandle* handle);
+
+// The tests that ask first: each asks on the GUI thread and returns the printer work, or an
+// empty work when the operator cancelled. testX(handle) is prepareX() run at once.
+PrinterWork prepareSetPrintSpeed();
+PrinterWork prepareSetPrintDensity();
+PrinterWork prepareSetPrintHeatPara();
+PrinterWork prepareSetBlackMarkFindLength();
+PrinterWork prepareSetBlackMarkPaperPrintPosition();
+PrinterWork prepareSetBlackMarkPaperCutPosition();
+PrinterWork prepareBinFile();
+PrinterWork prepareTxtFile();
 
 #endif

@@ -246,55 +246,31 @@ void printPageMode58mmSampleTicket1(PrinterHandle* h)
     Pos_SetUnderline(h, 0);
     Pos_SetLineSpacing(h, 30);
     ticketBarcodeStyle(h);
-    Pos_PageDrawBarcode(h, 0, 460, kCode128, "1234567890");
+    Pos_PageDrawBarcode(h, 0, 460, kCode128, "{B1234567890");
     Pos_PageDrawQRCode(h, 284, 460, 4, 1, "1234567890");
     printPageAndCut(h);
 }
 
-void printPageMode80mmSampleTicket1(PrinterHandle* h)
+QList<WaybillRow> pageMode80mmWaybillRows()
 {
-    Pos_EnterPageMode(h, 200, 200, 0, 0, 576, 200);
-    Pos_SetMultiByteMode(h);
-    Pos_SetMultiByteEncoding(h, kGbkEncoding);
-    Pos_SetCharacterSize(h, 1, 1);
-    Pos_PageDrawText(h, -2, 0, "Print Store");
-    Pos_SetCharacterSize(h, 7, 1);
-    Pos_PageDrawText(h, -2, 48, "______");
-    Pos_PageDrawBarcode(h, -2, 100, kCode128, "No.201804190001");
-
-    Pos_SetPageArea(h, 0, 200, 576, 1400);
-    Pos_PageDrawRect(h, 0, 0, 576, 1400, 1, 1);
-    Pos_SetPageDirection(h, 3);  // sideways: 1400 dots across the print direction
-    Pos_SetCharacterSize(h, 1, 1);
-    pageText(h, -2, 0, QStringLiteral("Print物流（测试）托运单"));
-    Pos_SetCharacterSize(h, 0, 0);
-
     QStringList clauses;
     for (int set = 0; set < 4; ++set)
         for (int n = 1; n <= 8; ++n)
             clauses << QStringLiteral("%1、不得虚假报货名").arg(n);
 
-    struct Cell {
-        int x;
-        QString text;
-    };
-    struct Row {
-        int y;
-        QList<Cell> cells;
-        int ruleY;  // -1: no rule after the row
-    };
     const QString mobile = QStringLiteral("13912345678");
-    const QList<Row> rows = {
+    return {
         {64,
          {{0, QStringLiteral("发站：城东货运站")},
-          {300, QStringLiteral("到站：城西货运站 0760-8812345")},
+          {300, QStringLiteral("到站：城西货运站")},
           {600, QStringLiteral("托运日期：2016-05-24")},
           {900, QStringLiteral("运单号：601052400032")}},
          91},
         {96,
          {{0, QStringLiteral("收货人")},
           {300, QStringLiteral("电话：") + mobile},
-          {600, QStringLiteral("运费：提付10")}},
+          {600, QStringLiteral("运费：提付10")},
+          {900, QStringLiteral("到站电话：0760-8812345")}},
          123},
         {128,
          {{0, QStringLiteral("发货人")},
@@ -332,8 +308,28 @@ void printPageMode80mmSampleTicket1(PrinterHandle* h)
           {900, QStringLiteral("制单")}},
          -1},
     };
-    for (const Row& row : rows) {
-        for (const Cell& cell : row.cells)
+}
+
+void printPageMode80mmSampleTicket1(PrinterHandle* h)
+{
+    Pos_EnterPageMode(h, 200, 200, 0, 0, 576, 200);
+    Pos_SetMultiByteMode(h);
+    Pos_SetMultiByteEncoding(h, kGbkEncoding);
+    Pos_SetCharacterSize(h, 1, 1);
+    Pos_PageDrawText(h, -2, 0, "Print Store");
+    Pos_SetCharacterSize(h, 7, 1);
+    Pos_PageDrawText(h, -2, 48, "______");
+    Pos_PageDrawBarcode(h, -2, 100, kCode128, "{BNo.201804190001");
+
+    Pos_SetPageArea(h, 0, 200, 576, 1400);
+    Pos_PageDrawRect(h, 0, 0, 576, 1400, 1, 1);
+    Pos_SetPageDirection(h, 3);  // sideways: 1400 dots across the print direction
+    Pos_SetCharacterSize(h, 1, 1);
+    pageText(h, -2, 0, QStringLiteral("Print物流（测试）托运单"));
+    Pos_SetCharacterSize(h, 0, 0);
+
+    for (const WaybillRow& row : pageMode80mmWaybillRows()) {
+        for (const WaybillCell& cell : row.cells)
             pageText(h, cell.x, row.y, cell.text);
         if (row.ruleY >= 0)
             pageRule(h, row.ruleY);

@@ -6,8 +6,12 @@
 #include <QDebug>
 #include <QDir>
 #include <QListView>
+#include <QStandardItemModel>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTextCursor>
+
+#include <algorithm>
 
 #include "BarcodeLabelRun.h"
 #include "BuildTimeLists.h"
@@ -16,6 +20,8 @@
 #include "HexText.h"
 #include "MessageBoxPresenter.h"
 #include "PortChoice.h"
+#include "PortDescription.h"
+#include "SlicedWrite.h"
 #include "PortListFiller.h"
 #include "VKIOPortConfiguration.h"
 #include "Worker.h"
@@ -54,8 +60,31 @@ int onPortBytesReceived(const unsigned char* bytes, int count, void* user)
 void onPortClosed(void* user)
 {
     qDebug() << "onPortClosed";
-    emit static_cast<Widget*>(user)->onPortClosedSignal();
+    auto* widget = static_cast<Widget*>(user);
+    // Off the window's thread means nobody here asked for it: the port closed by itself.
+    if (QThread::currentThread() != widget->thread())
+        emit widget->portLostSignal();
+    emit widget->onPortClosedSignal();
 }
+
+// Shown as an item that cannot be chosen, with the reason as its tool tip.
+void disableItem(QComboBox* box, int index, const QString& reason)
+{
+    auto* model = qobject_cast<QStandardItemModel*>(box->model());
+    if (!model)
+        return;
+    if (QStandardItem* item = model->item(index)) {
+        item->setEnabled(false);
+        item->setToolTip(reason);
+    }
+}
+
+// The open call rejects these serial settings on this platform.
+constexpr int kUnsupportedDataBitsIndex = 0;  // 4 data bits
+constexpr int kUnsupportedStopBitsIndex = 1;  // one and a half stop bits
+
+constexpr int kProgressSteps = 1000;
+constexpr int kWaitTickMs = 200;
 
 }  // namespace
 
@@ -66,7 +95,7 @@ Widget::Widget(QWidget* parent)
       barcodeTypeNames{"UPC-A", "UPC-E", "EAN13", "EAN8", "CODE39", "ITF", "CODEBAR", "CODE93",
                        "CODE128"},
       barcodeDefaultContents{"12345678901", "123456", "123456789012", "1234567", "39", "25",
-                             "A123456A", "93", "NO.123456"}
+                             "A123456A", "93", "{BNO.123456"}
 {
     // Builds the widgets, translates their texts and connects the on_<object>_<signal> slots;
     // every later step relies on the slots being connected already.
@@ -86,10 +115,10 @@ Widget::Widget(QWidget* parent)
     ui->cbxImageBinarizationMethod->addItem(tr("Dithering"));
     ui->cbxImageBinarizationMethod->addItem(tr("Thresholding"));
     ui->cbxImageBinarizationMethod->setCurrentIndex(1);
-    ui->cbxImageCmdConversionMethod->addItem(tr("StandardRasterCmd"));
-    ui->cbxImageCmdConversionMethod->addItem(tr("CompressRasterCmd1"));
-    ui->cbxImageCmdConversionMethod->addItem(tr("CompressRasterCmd2"));
-    ui->cbxImageCmdConversionMethod->addItem(tr("LabelRasterCmd"));
+    ui->cbxImageCmdConversionMethod->addItem(tr("Standard raster"));
+    ui->cbxImageCmdConversionMethod->addItem(tr("Compressed raster 1"));
+    ui->cbxImageCmdConversionMethod->addItem(tr("Compressed raster 2"));
+    ui->cbxImageCmdConversionMethod->addItem(tr("Label raster"));
 
     ui->lineEditImageFile->setText(QStringLiteral(":/RasterImage/blackwhite.png"));
     ui->lineEditImagePrintWidth->setText(QStringLiteral("384"));
@@ -124,6 +153,23 @@ Widget::Widget(QWidget* parent)
             &Widget::onBtDeviceDiscoverThreadFinished);
     connect(controller.portWorker(), &Worker::doOpenPortFinished, this,
             &Widget::doOpenPortFinished);
+    connect(controller.portWorker(), &Worker::doOpenPortReason, this,
+            &Widget::doOpenPortReason);
+    connect(this, &Widget::portLostSignal, this, &Widget::onPortLost);
+
+    connect(&jobs, &JobQueue::jobStarted, this, &Widget::onJobStarted);
+    connect(&jobs, &JobQueue::jobProgress, this, &Widget::onJobProgress);
+    connect(&jobs, &JobQueue::jobWait, this, &Widget::onJobWait);
+    connect(&jobs, &JobQueue::jobFinished, this, &Widget::onJobFinished);
+    connect(&jobs, &JobQueue::idle, this, &Widget::onJobsIdle);
+    waitTimer.setInterval(kWaitTickMs);
+    connect(&waitTimer, &QTimer::timeout, this, &Widget::updateWaitCountdown);
+    showActivity(false);
+    // Room for a whole device path such as /dev/ttyUSB0 beside the serial settings.
+    for (QComboBox* box : {ui->cbxComPort, ui->cbxLptPort}) {
+        box->setMinimumContentsLength(13);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
 
     registerVKIOPortConfigurationMetaType();
 
@@ -173,6 +219,8 @@ bool Widget::eventFilter(QObject* watched, QEvent* event)
 
 void Widget::closeEvent(QCloseEvent* event)
 {
+    // Cancelled first: the close below then wakes whatever the running job waits for.
+    jobs.cancelAll();
     netPrinterDiscoverThread.requestStop();
     bleDeviceDiscoverThread.requestStop();
     btDeviceDiscoverThread.requestStop();
@@ -213,11 +261,20 @@ void Widget::fillSerialSettings()
     ui->cbxComDatabits->addItems({"4", "5", "6", "7", "8"});
     ui->cbxComDatabits->setCurrentText(QStringLiteral("8"));
     // The positions are the parity and stop-bit codes the serial open takes.
-    ui->cbxComParity->addItems(
-        {"NOPARITY", "ODDPARITY", "EVENPARITY", "MARKPARITY", "SPACEPARITY"});
+    ui->cbxComParity->addItems({tr("No parity"), tr("Odd parity"), tr("Even parity"),
+                                tr("Mark parity"), tr("Space parity")});
     ui->cbxComParity->setCurrentIndex(0);
-    ui->cbxComStopbits->addItems({"ONESTOPBITS", "ONE5STOPBITS", "TWOSTOPBITS"});
+    ui->cbxComStopbits->addItems({tr("1 stop bit"), tr("1.5 stop bits"), tr("2 stop bits")});
     ui->cbxComStopbits->setCurrentIndex(0);
+#ifndef _WIN32
+    disableItem(ui->cbxComDatabits, kUnsupportedDataBitsIndex,
+                tr("Serial ports on this system take 5 to 8 data bits."));
+    disableItem(ui->cbxComStopbits, kUnsupportedStopBitsIndex,
+                tr("Serial ports on this system take 1 or 2 stop bits."));
+#else
+    disableItem(ui->cbxComDatabits, kUnsupportedDataBitsIndex,
+                tr("Serial ports take 5 to 8 data bits."));
+#endif
 }
 
 void Widget::applyPortKindLists()
@@ -398,7 +455,7 @@ void Widget::btDeviceDiscovered(QString device_name, QString device_address)
 void Widget::on_btnSelectFile_clicked()
 {
     const QString path = FileDialogPresenter::saveFileName(
-        this, QStringLiteral("Select File"), QString(), QStringLiteral("Bin File(*.bin)"));
+        this, tr("Select File"), QString(), tr("Bin File(*.bin)"));
     if (path.isEmpty())
         return;  // cancelled
     ui->lineEditFileName->setText(path);
@@ -408,8 +465,15 @@ void Widget::on_btnSelectFile_clicked()
 void Widget::on_btnEnumPort_clicked()
 {
     for (PortList list : {PortList::Serial, PortList::UsbPath, PortList::Parallel,
-                          PortList::PrinterQueue, PortList::UsbVidPid})
+                          PortList::PrinterQueue, PortList::UsbVidPid}) {
+        // A name typed by hand (a device the enumeration cannot see) survives the refill.
+        QComboBox* box = portListBox(list);
+        const QString typed = box->currentText();
+        const bool byHand = !typed.isEmpty() && box->findText(typed) < 0;
         enumeratePorts(list);
+        if (byHand && box->findText(typed) < 0)
+            box->setEditText(typed);
+    }
     // A click reaches its slot even on a hidden button, as long as the button is enabled.
     ui->btnSearchNetPrinter->click();
     ui->btnSearchBT2Printer->click();
@@ -418,32 +482,172 @@ void Widget::on_btnEnumPort_clicked()
 
 void Widget::on_btnOpenPort_clicked()
 {
-    const VKIOPortConfiguration port = readPortChoice(*ui);
-    // Nothing else can be started until the worker answers.
-    setEnabled(false);
-    emit controller.doOpenPort(port);
+    requestedPort = readPortChoice(*ui);
+    // Nothing else can be started until the worker answers, but Cancel stays usable.
+    opening = true;
+    setPortPanelsEnabled(false);
+    const QString target = portTarget(requestedPort);
+    setStatus(requestedPort.portType == VKIOPortConfiguration::kTcp
+                  ? tr("Connecting to %1 …").arg(target)
+                  : tr("Opening %1 …").arg(target));
+    showActivity(true);
+    emit controller.doOpenPort(requestedPort);
 }
+
+void Widget::doOpenPortReason(QString reason) { pendingOpenReason = reason; }
 
 void Widget::doOpenPortFinished(void* handle, QString text)
 {
+    if (abandonedOpens > 0) {
+        // The operator cancelled this request: whatever it opened is not wanted.
+        --abandonedOpens;
+        Port_Close(static_cast<PrinterHandle*>(handle));
+        return;
+    }
+    opening = false;
     printerHandle = static_cast<PrinterHandle*>(handle);
+    portLost = false;
     ui->lineEditListenedBT2Address->setText(text);
-    // Both do nothing for a null handle; a failed open shows no message.
+    // Both do nothing for a null handle.
     Port_SetReceivedCallback(printerHandle, onPortBytesReceived, this);
     Port_SetClosedCallback(printerHandle, onPortClosed, this);
-    setEnabled(true);
+    setPortPanelsEnabled(true);
+    setStatus(printerHandle ? tr("Open: %1").arg(portDescription(requestedPort))
+                            : pendingOpenReason);
+    pendingOpenReason.clear();
+    showActivity(jobs.busy());
     refreshUI();
+}
+
+void Widget::onPortLost()
+{
+    if (!printerHandle)
+        return;
+    portLost = true;
+    // The closed port kept its reason; a call that fails on it hands the reason over.
+    QString reason;
+    if (Port_Write(printerHandle, "", 0, 1) < 0)
+        reason = QString::fromUtf8(Port_GetLastErrorText());
+    if (reason.isEmpty())
+        reason = tr("the printer closed the connection.");
+    setStatus(tr("Connection lost: %1").arg(reason));
 }
 
 void Widget::on_btnClosePort_clicked()
 {
+    const bool closedByWindow = printerHandle && !portLost;
+    // Pending work would only fail on a closed port.
+    jobs.cancelAll();
     // Closing an open port fires its closed callback right here, which runs this slot once
     // more inside Port_Close: that inner close finds the port closing and only gives up the
     // registration. A port that closed itself (a dropped connection) arrives here queued, and
     // Port_Close then only gives up the registration, which frees the handle.
     Port_Close(printerHandle);
     printerHandle = nullptr;
+    if (closedByWindow)
+        setStatus(tr("Port closed."));
     refreshUI();
+}
+
+void Widget::on_btnCancelJob_clicked()
+{
+    if (opening) {
+        // The worker still finishes the open (bounded by its time-out); its result is dropped.
+        ++abandonedOpens;
+        opening = false;
+        setPortPanelsEnabled(true);
+        setStatus(tr("Cancelled: %1 was not opened.").arg(portTarget(requestedPort)));
+        showActivity(jobs.busy());
+        return;
+    }
+    if (jobs.busy()) {
+        const QString title = runningJobTitle;
+        jobs.cancelAll();
+        setStatus(tr("Cancelled: %1").arg(title));
+    }
+}
+
+void Widget::on_btnClearRecv_clicked() { ui->plainTextEditRecvCmd->clear(); }
+
+void Widget::setPortPanelsEnabled(bool enabled)
+{
+    ui->groupBoxEnumSelectPort->setEnabled(enabled);
+    ui->groupBoxOpenClosePort->setEnabled(enabled);
+}
+
+void Widget::setStatus(const QString& text) { ui->labelPortStatus->setText(text); }
+
+void Widget::showActivity(bool active)
+{
+    ui->progressBarJob->setVisible(active);
+    ui->btnCancelJob->setVisible(active);
+    if (!active) {
+        waitTimer.stop();
+        ui->progressBarJob->setRange(0, kProgressSteps);
+        ui->progressBarJob->setValue(0);
+        return;
+    }
+    // Busy until a job says how far it is.
+    ui->progressBarJob->setRange(0, 0);
+    ui->progressBarJob->setFormat(QString());
+}
+
+void Widget::submitPrinterJob(const QString& title, PrinterWork work)
+{
+    if (!work)
+        return;
+    PrinterHandle* handle = printerHandle;
+    jobs.submit(title, [handle, work] { work(handle); });
+    showActivity(true);
+}
+
+void Widget::onJobStarted(const QString& title)
+{
+    runningJobTitle = title;
+    waitTimer.stop();
+    showActivity(true);
+    setStatus(tr("Running: %1").arg(title));
+}
+
+void Widget::onJobProgress(qint64 done, qint64 total)
+{
+    if (total <= 0)
+        return;
+    waitTimer.stop();
+    ui->progressBarJob->setRange(0, kProgressSteps);
+    ui->progressBarJob->setValue(static_cast<int>(done * kProgressSteps / total));
+    ui->progressBarJob->setFormat(
+        tr("%1 of %2 KiB").arg(done / 1024).arg(std::max<qint64>(total / 1024, 1)));
+}
+
+void Widget::onJobWait(int milliseconds)
+{
+    waitDeadline.setRemainingTime(milliseconds);
+    ui->progressBarJob->setRange(0, std::max(milliseconds, 1));
+    waitTimer.start();
+    updateWaitCountdown();
+}
+
+void Widget::updateWaitCountdown()
+{
+    const qint64 left = std::max<qint64>(waitDeadline.remainingTime(), 0);
+    ui->progressBarJob->setValue(static_cast<int>(left));
+    ui->progressBarJob->setFormat(tr("%1 s left").arg((left + 999) / 1000));
+    if (left == 0)
+        waitTimer.stop();
+}
+
+void Widget::onJobFinished(const QString& title)
+{
+    runningJobTitle.clear();
+    waitTimer.stop();
+    setStatus(tr("Finished: %1").arg(title));
+}
+
+void Widget::onJobsIdle()
+{
+    runningJobTitle.clear();
+    showActivity(opening);
 }
 
 void Widget::on_btnTestPort_clicked()
@@ -453,7 +657,7 @@ void Widget::on_btnTestPort_clicked()
         qDebug().noquote() << QString::asprintf("TestPort %d\r\n", i);
         on_btnOpenPort_clicked();
         // The worker's answer arrives queued and enables the window again.
-        while (!isEnabled())
+        while (opening)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         const QByteArray line = portTestCheckLine(i, Pos_QueryPrinterStatus(printerHandle, 3000));
         Port_Write(printerHandle, line.constData(), line.size(), 1000);
@@ -471,8 +675,8 @@ void Widget::on_listWidgetFunctionTest_itemClicked(QListWidgetItem* item)
         return;
     const FunctionTestGroup& group = functionTestGroups.at(row);
     if (group.itemNames.size() == 1) {
-        if (FunctionTest test = group.tests.value(group.itemNames.first()))
-            test(printerHandle);
+        const QString name = group.itemNames.first();
+        submitPrinterJob(name, prepareFunctionTest(functionTestGroups, row, name));
         return;
     }
     ui->listWidgetDetailTest->addItems(group.itemNames);
@@ -480,22 +684,25 @@ void Widget::on_listWidgetFunctionTest_itemClicked(QListWidgetItem* item)
 
 void Widget::on_listWidgetDetailTest_itemClicked(QListWidgetItem* item)
 {
-    if (FunctionTest test = findFunctionTest(
-            functionTestGroups, ui->listWidgetFunctionTest->currentRow(), item->text()))
-        test(printerHandle);
+    submitPrinterJob(item->text(),
+                     prepareFunctionTest(functionTestGroups,
+                                         ui->listWidgetFunctionTest->currentRow(), item->text()));
 }
 
 void Widget::on_btnPrintText_clicked()
 {
     const QString text = ui->plainTextEditText->toPlainText();
-    // utf16() is zero-terminated. Only the line feed's result tells whether the port took it.
-    const auto* utf16 = reinterpret_cast<const char16_t*>(text.utf16());
-    Pos_SetMultiByteMode(printerHandle);
-    Pos_SetMultiByteEncoding(printerHandle, kUtf8MultiByteEncoding);
-    Pos_PrintTextUTF8(printerHandle, utf16);
-    if (!Pos_FeedLines(printerHandle, kTextFeedLines))
-        MessageBoxPresenter::showWriteFailed();
-    Port_Flush(printerHandle);
+    submitPrinterJob(ui->btnPrintText->text(), [text](PrinterHandle* h) {
+        // utf16() is zero-terminated. Only the line feed's result tells whether the port
+        // took it.
+        const auto* utf16 = reinterpret_cast<const char16_t*>(text.utf16());
+        Pos_SetMultiByteMode(h);
+        Pos_SetMultiByteEncoding(h, kUtf8MultiByteEncoding);
+        Pos_PrintTextUTF8(h, utf16);
+        if (!Pos_FeedLines(h, kTextFeedLines))
+            MessageBoxPresenter::showWriteFailed();
+        Port_Flush(h);
+    });
 }
 
 void Widget::on_cbxBarcodeType_currentIndexChanged(int index)
@@ -508,20 +715,23 @@ void Widget::on_cbxBarcodeType_currentIndexChanged(int index)
 
 void Widget::on_btnPrintBarcode_clicked()
 {
-    printBarcodePage(printerHandle, ui->cbxBarcodeType->currentIndex(),
-                     ui->lineEditBarcode->text());
+    const int type = ui->cbxBarcodeType->currentIndex();
+    const QString content = ui->lineEditBarcode->text();
+    submitPrinterJob(ui->btnPrintBarcode->text(),
+                     [type, content](PrinterHandle* h) { printBarcodePage(h, type, content); });
 }
 
 void Widget::on_btnPrintQRCode_clicked()
 {
-    printQRCodePage(printerHandle, ui->plainTextEditQRCode->toPlainText());
+    const QString content = ui->plainTextEditQRCode->toPlainText();
+    submitPrinterJob(ui->btnPrintQRCode->text(),
+                     [content](PrinterHandle* h) { printQRCodePage(h, content); });
 }
 
 void Widget::on_btnSelectImageFile_clicked()
 {
     const QString path = FileDialogPresenter::openFileName(
-        nullptr, QStringLiteral("Select Image"), QString(),
-        QStringLiteral("Image File(*.bmp *.jpg *.png)"));
+        nullptr, tr("Select Image"), QString(), tr("Image File(*.bmp *.jpg *.png)"));
     if (path.isEmpty())
         return;  // cancelled
     ui->lineEditImageFile->setText(path);
@@ -539,8 +749,11 @@ void Widget::on_btnPrintImage_clicked()
                                             height);
     if (gray.isNull())
         return;
-    printPreparedPicture(printerHandle, gray, ui->cbxImageBinarizationMethod->currentIndex(),
-                         ui->cbxImageCmdConversionMethod->currentIndex());
+    const int method = ui->cbxImageBinarizationMethod->currentIndex();
+    const int kind = ui->cbxImageCmdConversionMethod->currentIndex();
+    submitPrinterJob(ui->btnPrintImage->text(), [gray, method, kind](PrinterHandle* h) {
+        printPreparedPicture(h, gray, method, kind);
+    });
 }
 
 void Widget::on_btnSendCmd_clicked()
@@ -559,10 +772,11 @@ void Widget::on_btnSendCmd_clicked()
         return;
     }
     // A text without digits still makes a write of 0 bytes, and a port that takes it is fine.
-    if (Port_Write(printerHandle, bytes.constData(), bytes.size(), kSendCmdTimeoutMs) !=
-        bytes.size())
-        MessageBoxPresenter::showWriteFailed();
-    Port_Flush(printerHandle);
+    submitPrinterJob(ui->btnSendCmd->text(), [bytes](PrinterHandle* h) {
+        if (writeInSlices(h, bytes.constData(), bytes.size(), kSendCmdTimeoutMs) != bytes.size())
+            MessageBoxPresenter::showWriteFailed();
+        Port_Flush(h);
+    });
 }
 
 void Widget::onBytesReaded(QByteArray bytes)
@@ -598,7 +812,9 @@ void Widget::on_btnBarcodeLabelTabPrintBarcode_clicked()
         MessageBoxPresenter::showWriteFailed();  // refused: nothing sent
         return;
     }
-    if (Port_Write(printerHandle, run.constData(), run.size(), 60000) != run.size())
-        MessageBoxPresenter::showWriteFailed();
-    Port_Flush(printerHandle);
+    submitPrinterJob(ui->btnBarcodeLabelTabPrintBarcode->text(), [run](PrinterHandle* h) {
+        if (writeInSlices(h, run.constData(), run.size(), 60000) != run.size())
+            MessageBoxPresenter::showWriteFailed();
+        Port_Flush(h);
+    });
 }

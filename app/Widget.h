@@ -4,6 +4,8 @@
 #define WIDGET_H
 
 #include <QButtonGroup>
+#include <QDeadlineTimer>
+#include <QTimer>
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -14,7 +16,9 @@
 #include "BtDeviceDiscoverThread.h"
 #include "Controller.h"
 #include "FunctionTestCatalogue.h"
+#include "JobQueue.h"
 #include "NetPrinterDiscoverThread.h"
+#include "VKIOPortConfiguration.h"
 #include "vkprinter.h"
 
 class QComboBox;
@@ -37,11 +41,18 @@ public:
 
     // The owner of the port-opening worker; tests watch the requests it carries.
     Controller* portController() { return &controller; }
+    // The queue that runs the printer work off the GUI thread; tests wait on it.
+    JobQueue* jobQueue() { return &jobs; }
+    // An open request is on its way to the worker and was not cancelled.
+    bool isOpening() const { return opening; }
 
 signals:
     // Emitted on the port's reader thread; reaches onBytesReaded queued.
     void signalForBytesReadedEvent(QByteArray bytes);
     void onPortClosedSignal();
+    // Emitted on the port's close thread, before onPortClosedSignal, when the port closed by
+    // itself (the printer dropped the connection, the device went away).
+    void portLostSignal();
 
 private slots:
     void on_btnSearchNetPrinter_clicked();
@@ -58,6 +69,10 @@ private slots:
     void on_btnEnumPort_clicked();
     void on_btnOpenPort_clicked();
     void doOpenPortFinished(void* handle, QString text);
+    void doOpenPortReason(QString reason);
+    void onPortLost();
+    void on_btnCancelJob_clicked();
+    void on_btnClearRecv_clicked();
     void on_btnClosePort_clicked();
     void on_btnTestPort_clicked();
     void refreshUI();
@@ -88,6 +103,17 @@ private:
     void enumeratePorts(PortList list);
     QComboBox* portListBox(PortList list) const;
     void appendReceivedText(const QString& text);
+    // Queues printer work on the open port; title names it on the status line.
+    void submitPrinterJob(const QString& title, PrinterWork work);
+    void setStatus(const QString& text);
+    void showActivity(bool active);
+    void onJobStarted(const QString& title);
+    void onJobProgress(qint64 done, qint64 total);
+    void onJobWait(int milliseconds);
+    void onJobFinished(const QString& title);
+    void onJobsIdle();
+    void updateWaitCountdown();
+    void setPortPanelsEnabled(bool enabled);
 
     Ui::Widget* ui;
     QButtonGroup sendModeGroup;
@@ -100,6 +126,16 @@ private:
     QList<FunctionTestGroup> functionTestGroups;
     QStringList barcodeTypeNames;
     QStringList barcodeDefaultContents;
+    // Declared after everything its jobs may reach, so it is destroyed (and waits) first.
+    JobQueue jobs;
+    VKIOPortConfiguration requestedPort;  // the last record sent to the worker
+    QString pendingOpenReason;            // from doOpenPortReason, for the next result
+    QString runningJobTitle;
+    bool opening = false;
+    bool portLost = false;
+    int abandonedOpens = 0;  // cancelled requests whose results are still to come
+    QTimer waitTimer;        // counts down a query's wait
+    QDeadlineTimer waitDeadline;
 };
 
 #endif

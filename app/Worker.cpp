@@ -71,8 +71,20 @@ void Worker::doOpenPort(VKIOPortConfiguration port)
         handle = Port_OpenUsbVidPid(fieldText(port.usbVidPid));
         break;
     default:
-        break;  // no port kind: nothing to open
+        // No port kind: nothing to open, so no call left a reason either.
+        emit doOpenPortReason(tr("No port was chosen, or its name is too long."));
+        emit doOpenPortFinished(nullptr, text);
+        return;
     }
 
+    QString reason;
+    if (!handle) {
+        reason = Port_GetLastError() == VK_ERR_NONE
+                     ? QString()
+                     : QString::fromUtf8(Port_GetLastErrorText());
+        if (reason.isEmpty())
+            reason = tr("The port could not be opened.");
+    }
+    emit doOpenPortReason(reason);
     emit doOpenPortFinished(handle, text);
 }

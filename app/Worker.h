@@ -19,6 +19,10 @@ signals:
     // handle: the new PrinterHandle, or null when nothing was opened; text: the peer address
     // of a listening Bluetooth open, empty otherwise.
     void doOpenPortFinished(void* handle, QString text);
+    // Emitted just before doOpenPortFinished for every request: empty after a successful
+    // open, otherwise the library's sentence saying why the open failed (read on this thread
+    // right after the failing call).
+    void doOpenPortReason(QString reason);
 };
 
 #endif

@@ -2,7 +2,7 @@
 # and the tests need, asking apt only for what is missing.
 VK_PACKAGES=(
   build-essential cmake pkg-config ninja-build
-  qtbase5-dev qttools5-dev-tools libqt5svg5
+  qtbase5-dev qttools5-dev-tools libqt5svg5 qttranslations5-l10n
   libjbig-dev libzint-dev libqrencode-dev libcups2-dev cups-daemon cups-client
   fonts-droid-fallback
   libfreetype-dev libpng-dev fonts-dejavu-core libzbar-dev

@@ -2,166 +2,120 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>FunctionTests</name>
+    <message>
+        <source>Black mark</source>
+        <translation>黑标</translation>
+    </message>
+    <message>
+        <source>Printer buffer</source>
+        <translation>查询缓冲区是否为空</translation>
+    </message>
+    <message>
+        <source>Printer status</source>
+        <translation>查询打印机状态</translation>
+    </message>
+    <message>
+        <source>Print result</source>
+        <translation>查询打印结果</translation>
+    </message>
+    <message>
+        <source>Print speed</source>
+        <translation>打印速度</translation>
+    </message>
+    <message>
+        <source>Speed (mm/s):</source>
+        <translation>速度（毫米/秒）：</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>淡</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>正常</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>浓</translation>
+    </message>
+    <message>
+        <source>Print density</source>
+        <translation>打印浓度</translation>
+    </message>
+    <message>
+        <source>Density:</source>
+        <translation>浓度：</translation>
+    </message>
+    <message>
+        <source>Heating</source>
+        <translation>加热参数</translation>
+    </message>
+    <message>
+        <source>Heating dots:</source>
+        <translation>加热点数：</translation>
+    </message>
+    <message>
+        <source>Heat on time (µs):</source>
+        <translation>加热时间（微秒）：</translation>
+    </message>
+    <message>
+        <source>Heat off time (µs):</source>
+        <translation>冷却时间（微秒）：</translation>
+    </message>
+    <message>
+        <source>Longest search (mm):</source>
+        <translation>最大查找长度（毫米）：</translation>
+    </message>
+    <message>
+        <source>Print position (mm):</source>
+        <translation>打印位置（毫米）：</translation>
+    </message>
+    <message>
+        <source>Cut position (mm):</source>
+        <translation>切纸位置（毫米）：</translation>
+    </message>
+    <message>
+        <source>Open File</source>
+        <translation>打开文件</translation>
+    </message>
+    <message>
+        <source>Bin files (*.bin);;All Files (*.*)</source>
+        <translation>二进制文件 (*.bin);;所有文件 (*.*)</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt);;All Files (*.*)</source>
+        <translation>文本文件 (*.txt);;所有文件 (*.*)</translation>
+    </message>
+</context>
+<context>
+    <name>PortDescription</name>
+    <message>
+        <source>Printer queue %1</source>
+        <translation>打印队列 %1</translation>
+    </message>
+    <message>
+        <source>File %1</source>
+        <translation>文件 %1</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Basic</source>
         <translation>基本</translation>
     </message>
     <message>
-        <source>PrintSelfTestPage</source>
-        <translation>打印自检页</translation>
-    </message>
-    <message>
-        <source>ResetPrinter</source>
-        <translation>复位打印机</translation>
-    </message>
-    <message>
-        <source>FontCheck</source>
-        <translation>字体检查</translation>
-    </message>
-    <message>
         <source>Query</source>
         <translation>查询</translation>
-    </message>
-    <message>
-        <source>QueryPrinterBufferEmpty</source>
-        <translation>查询缓冲区是否为空</translation>
-    </message>
-    <message>
-        <source>QueryPrinterStatus</source>
-        <translation>查询打印机状态</translation>
-    </message>
-    <message>
-        <source>QueryPrintResult</source>
-        <translation>查询打印结果</translation>
     </message>
     <message>
         <source>Hardware</source>
         <translation>硬件</translation>
     </message>
     <message>
-        <source>KickOutDrawer</source>
-        <translation>打开钱箱</translation>
-    </message>
-    <message>
         <source>Beep</source>
         <translation>蜂鸣</translation>
-    </message>
-    <message>
-        <source>FeedAndHalfCutPaper</source>
-        <translation>走纸并半切</translation>
-    </message>
-    <message>
-        <source>FullCutPaper</source>
-        <translation>全切</translation>
-    </message>
-    <message>
-        <source>HalfCutPaper</source>
-        <translation>半切</translation>
-    </message>
-    <message>
-        <source>SetPrintSpeed</source>
-        <translation>设置打印速度</translation>
-    </message>
-    <message>
-        <source>SetPrintDensity</source>
-        <translation>设置打印浓度</translation>
-    </message>
-    <message>
-        <source>SetPrintHeatPara</source>
-        <translation>设置加热参数</translation>
-    </message>
-    <message>
-        <source>BlackMark</source>
-        <translation>黑标</translation>
-    </message>
-    <message>
-        <source>EnableBlackMarkMode</source>
-        <translation>开启黑标模式</translation>
-    </message>
-    <message>
-        <source>DisableBlackMarkMode</source>
-        <translation>关闭黑标模式</translation>
-    </message>
-    <message>
-        <source>SetBlackMarkFindLength</source>
-        <translation>设置黑标最大查找长度</translation>
-    </message>
-    <message>
-        <source>FindBlackMark</source>
-        <translation>查找黑标</translation>
-    </message>
-    <message>
-        <source>SetBlackMarkPaperPrintPosition</source>
-        <translation>设置黑标纸打印位置</translation>
-    </message>
-    <message>
-        <source>SetBlackMarkPaperCutPosition</source>
-        <translation>设置黑标纸切纸位置</translation>
-    </message>
-    <message>
-        <source>PrintOnBlackMark</source>
-        <translation>在黑标纸上打印</translation>
-    </message>
-    <message>
-        <source>FullCutBlackMarkPaper</source>
-        <translation>黑标纸全切</translation>
-    </message>
-    <message>
-        <source>HalfCutBlackMarkPaper</source>
-        <translation>黑标纸半切</translation>
-    </message>
-    <message>
-        <source>LabelMode</source>
-        <translation>标签模式</translation>
-    </message>
-    <message>
-        <source>EnableLabelMode</source>
-        <translation>开启标签模式</translation>
-    </message>
-    <message>
-        <source>DisableLabelMode</source>
-        <translation>关闭标签模式</translation>
-    </message>
-    <message>
-        <source>CalibrateLabel</source>
-        <translation>校准标签</translation>
-    </message>
-    <message>
-        <source>FeedLabel</source>
-        <translation>走纸到下一张标签</translation>
-    </message>
-    <message>
-        <source>PrintTicket</source>
-        <translation>打印小票</translation>
-    </message>
-    <message>
-        <source>StandardMode_58mmSampleTicket1</source>
-        <translation>标准模式_58mm样张1</translation>
-    </message>
-    <message>
-        <source>StandardMode_80mmSampleTicket1</source>
-        <translation>标准模式_80mm样张1</translation>
-    </message>
-    <message>
-        <source>PageMode_58mmSampleTicket1</source>
-        <translation>页模式_58mm样张1</translation>
-    </message>
-    <message>
-        <source>PageMode_80mmSampleTicket1</source>
-        <translation>页模式_80mm样张1</translation>
-    </message>
-    <message>
-        <source>LabelMode_55mmx30mmSampleTicket1</source>
-        <translation>标签模式_55mmx30mm样张1</translation>
-    </message>
-    <message>
-        <source>LabelMode_76mmx50mmSampleTicket1</source>
-        <translation>标签模式_76mmx50mm样张1</translation>
-    </message>
-    <message>
-        <source>PrintFile</source>
-        <translation>打印文件</translation>
     </message>
     <message>
         <source>Bin File</source>
@@ -171,6 +125,150 @@
         <source>Txt File</source>
         <translation>文本文件</translation>
     </message>
+    <message>
+        <source>Self-test page</source>
+        <translation>打印自检页</translation>
+    </message>
+    <message>
+        <source>Reset printer</source>
+        <translation>复位打印机</translation>
+    </message>
+    <message>
+        <source>Character set page</source>
+        <translation>字体检查</translation>
+    </message>
+    <message>
+        <source>Printer buffer</source>
+        <translation>查询缓冲区是否为空</translation>
+    </message>
+    <message>
+        <source>Printer status</source>
+        <translation>查询打印机状态</translation>
+    </message>
+    <message>
+        <source>Print result</source>
+        <translation>查询打印结果</translation>
+    </message>
+    <message>
+        <source>Cash drawer </source>
+        <translation>打开钱箱</translation>
+    </message>
+    <message>
+        <source>Feed and half cut</source>
+        <translation>走纸并半切</translation>
+    </message>
+    <message>
+        <source>Full cut</source>
+        <translation>全切</translation>
+    </message>
+    <message>
+        <source>Half cut</source>
+        <translation>半切</translation>
+    </message>
+    <message>
+        <source>Print speed</source>
+        <translation>设置打印速度</translation>
+    </message>
+    <message>
+        <source>Print density</source>
+        <translation>设置打印浓度</translation>
+    </message>
+    <message>
+        <source>Heating</source>
+        <translation>设置加热参数</translation>
+    </message>
+    <message>
+        <source>Black mark</source>
+        <translation>黑标</translation>
+    </message>
+    <message>
+        <source>Black mark mode on</source>
+        <translation>开启黑标模式</translation>
+    </message>
+    <message>
+        <source>Black mark mode off</source>
+        <translation>关闭黑标模式</translation>
+    </message>
+    <message>
+        <source>Longest search</source>
+        <translation>设置黑标最大查找长度</translation>
+    </message>
+    <message>
+        <source>Find black mark</source>
+        <translation>查找黑标</translation>
+    </message>
+    <message>
+        <source>Print position</source>
+        <translation>设置黑标纸打印位置</translation>
+    </message>
+    <message>
+        <source>Cut position</source>
+        <translation>设置黑标纸切纸位置</translation>
+    </message>
+    <message>
+        <source>Print on black mark</source>
+        <translation>在黑标纸上打印</translation>
+    </message>
+    <message>
+        <source>Full cut at black mark</source>
+        <translation>黑标纸全切</translation>
+    </message>
+    <message>
+        <source>Half cut at black mark</source>
+        <translation>黑标纸半切</translation>
+    </message>
+    <message>
+        <source>Label mode</source>
+        <translation>标签模式</translation>
+    </message>
+    <message>
+        <source>Label mode on</source>
+        <translation>开启标签模式</translation>
+    </message>
+    <message>
+        <source>Label mode off</source>
+        <translation>关闭标签模式</translation>
+    </message>
+    <message>
+        <source>Calibrate label</source>
+        <translation>校准标签</translation>
+    </message>
+    <message>
+        <source>Feed label</source>
+        <translation>走纸到下一张标签</translation>
+    </message>
+    <message>
+        <source>Sample tickets</source>
+        <translation>打印小票</translation>
+    </message>
+    <message>
+        <source>Standard mode, 58 mm ticket</source>
+        <translation>标准模式 58mm 样张</translation>
+    </message>
+    <message>
+        <source>Standard mode, 80 mm ticket</source>
+        <translation>标准模式 80mm 样张</translation>
+    </message>
+    <message>
+        <source>Page mode, 58 mm ticket</source>
+        <translation>页模式 58mm 样张</translation>
+    </message>
+    <message>
+        <source>Page mode, 80 mm ticket</source>
+        <translation>页模式 80mm 样张</translation>
+    </message>
+    <message>
+        <source>Label mode, 55 × 30 mm label</source>
+        <translation>标签模式 55mm×30mm 样张</translation>
+    </message>
+    <message>
+        <source>Label mode, 76 × 50 mm label</source>
+        <translation>标签模式 76mm×50mm 样张</translation>
+    </message>
+    <message>
+        <source>Print file</source>
+        <translation>打印文件</translation>
+    </message>
 </context>
 <context>
     <name>RQInputDialog</name>
@@ -179,16 +277,12 @@
         <translation>确定</translation>
     </message>
     <message>
-        <source>CANCEL</source>
+        <source>Cancel</source>
         <translation>取消</translation>
     </message>
 </context>
 <context>
     <name>Widget</name>
-    <message>
-        <source>PRN</source>
-        <translation>驱动</translation>
-    </message>
     <message>
         <source>TCP</source>
         <translation>网口</translation>
@@ -198,88 +292,20 @@
         <translation>搜索</translation>
     </message>
     <message>
-        <source>COM</source>
-        <translation>串口</translation>
-    </message>
-    <message>
-        <source>LPT</source>
-        <translation>并口</translation>
-    </message>
-    <message>
-        <source>ListenBT2</source>
-        <translation>监听BT2</translation>
-    </message>
-    <message>
-        <source>FILE</source>
-        <translation>文件</translation>
-    </message>
-    <message>
-        <source>Select</source>
-        <translation>选择</translation>
-    </message>
-    <message>
-        <source>EnumPort</source>
-        <translation>枚举端口</translation>
-    </message>
-    <message>
-        <source>OpenPort</source>
-        <translation>打开端口</translation>
-    </message>
-    <message>
-        <source>ClosePort</source>
-        <translation>关闭端口</translation>
-    </message>
-    <message>
-        <source>TestPort</source>
-        <translation>测试端口</translation>
-    </message>
-    <message>
         <source>Function Test</source>
         <translation>功能测试</translation>
-    </message>
-    <message>
-        <source>Normal</source>
-        <translation>常用</translation>
     </message>
     <message>
         <source>Text</source>
         <translation>文本</translation>
     </message>
     <message>
-        <source>PrintText</source>
-        <translation>打印文本</translation>
-    </message>
-    <message>
         <source>Barcode</source>
         <translation>条码</translation>
     </message>
     <message>
-        <source>PrintBarcode</source>
-        <translation>打印条码</translation>
-    </message>
-    <message>
-        <source>QRCode</source>
-        <translation>二维码</translation>
-    </message>
-    <message>
-        <source>PrintQRCode</source>
-        <translation>打印二维码</translation>
-    </message>
-    <message>
-        <source>Image</source>
-        <translation>图片</translation>
-    </message>
-    <message>
-        <source>PrintImage</source>
-        <translation>打印图片</translation>
-    </message>
-    <message>
         <source>Select Image</source>
         <translation>选择图片</translation>
-    </message>
-    <message>
-        <source>Image Size</source>
-        <translation>图片尺寸</translation>
     </message>
     <message>
         <source>Width</source>
@@ -290,10 +316,6 @@
         <translation>高</translation>
     </message>
     <message>
-        <source>BinarizationMethod</source>
-        <translation>二值化算法</translation>
-    </message>
-    <message>
         <source>Dithering</source>
         <translation>抖动算法</translation>
     </message>
@@ -302,64 +324,295 @@
         <translation>阀值算法</translation>
     </message>
     <message>
-        <source>CmdConversionMethod</source>
-        <translation>转指令算法</translation>
-    </message>
-    <message>
-        <source>StandardRasterCmd</source>
-        <translation>标准光栅位图指令</translation>
-    </message>
-    <message>
-        <source>CompressRasterCmd1</source>
-        <translation>压缩光栅位图1</translation>
-    </message>
-    <message>
-        <source>CompressRasterCmd2</source>
-        <translation>压缩光栅位图2</translation>
-    </message>
-    <message>
-        <source>LabelRasterCmd</source>
-        <translation>标签光栅位图</translation>
-    </message>
-    <message>
-        <source>Cmd</source>
-        <translation>命令</translation>
-    </message>
-    <message>
-        <source>Recv</source>
-        <translation>接收</translation>
-    </message>
-    <message>
         <source>Send</source>
         <translation>发送</translation>
     </message>
     <message>
-        <source>BarcodeLabel</source>
+        <source>Select Port</source>
+        <translation>选择端口</translation>
+    </message>
+    <message>
+        <source>Queue</source>
+        <translation>驱动</translation>
+    </message>
+    <message>
+        <source>Serial</source>
+        <translation>串口</translation>
+    </message>
+    <message>
+        <source>USB</source>
+        <translation>USB</translation>
+    </message>
+    <message>
+        <source>Parallel</source>
+        <translation>并口</translation>
+    </message>
+    <message>
+        <source>BT2</source>
+        <translation>BT2</translation>
+    </message>
+    <message>
+        <source>Listen BT2</source>
+        <translation>监听BT2</translation>
+    </message>
+    <message>
+        <source>BT4</source>
+        <translation>BT4</translation>
+    </message>
+    <message>
+        <source>High speed</source>
+        <translation>高速</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation>选择</translation>
+    </message>
+    <message>
+        <source>Open/Close Port</source>
+        <translation>打开/关闭端口</translation>
+    </message>
+    <message>
+        <source>Enumerate ports</source>
+        <translation>枚举端口</translation>
+    </message>
+    <message>
+        <source>Open port</source>
+        <translation>打开端口</translation>
+    </message>
+    <message>
+        <source>Close port</source>
+        <translation>关闭端口</translation>
+    </message>
+    <message>
+        <source>Test port</source>
+        <translation>测试端口</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Functions</source>
+        <translation>常用</translation>
+    </message>
+    <message>
+        <source>Print text</source>
+        <translation>打印文本</translation>
+    </message>
+    <message>
+        <source>Print barcode</source>
+        <translation>打印条码</translation>
+    </message>
+    <message>
+        <source>QR code</source>
+        <translation>二维码</translation>
+    </message>
+    <message>
+        <source>Print QR code</source>
+        <translation>打印二维码</translation>
+    </message>
+    <message>
+        <source>Picture</source>
+        <translation>图片</translation>
+    </message>
+    <message>
+        <source>Choose picture…</source>
+        <translation>选择图片</translation>
+    </message>
+    <message>
+        <source>Print size</source>
+        <translation>图片尺寸</translation>
+    </message>
+    <message>
+        <source>Black and white by</source>
+        <translation>二值化算法</translation>
+    </message>
+    <message>
+        <source>Command form</source>
+        <translation>转指令算法</translation>
+    </message>
+    <message>
+        <source>Print picture</source>
+        <translation>打印图片</translation>
+    </message>
+    <message>
+        <source>Commands</source>
+        <translation>命令</translation>
+    </message>
+    <message>
+        <source>Received</source>
+        <translation>接收</translation>
+    </message>
+    <message>
+        <source>Hex</source>
+        <translation>十六进制</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>Barcode labels</source>
         <translation>条码标签</translation>
     </message>
     <message>
-        <source>PaperWidth(mm)</source>
+        <source>Paper width (mm)</source>
         <translation>纸张宽度（毫米）</translation>
     </message>
     <message>
-        <source>PaperHeight(mm)</source>
+        <source>Paper height (mm)</source>
         <translation>纸张高度（毫米）</translation>
     </message>
     <message>
-        <source>BarcodeCountPerRow</source>
+        <source>Labels per row</source>
         <translation>每行标签数</translation>
     </message>
     <message>
-        <source>BarcodeInterval(mm)</source>
+        <source>Gap between labels (mm)</source>
         <translation>标签间隔（毫米）</translation>
     </message>
     <message>
-        <source>BarcodeContent</source>
+        <source>First barcode</source>
         <translation>条码号段起始值</translation>
     </message>
     <message>
-        <source>BarcodeCount</source>
+        <source>Number of labels</source>
         <translation>条码号段区间长度</translation>
+    </message>
+    <message>
+        <source>Standard raster</source>
+        <translation>标准光栅位图指令</translation>
+    </message>
+    <message>
+        <source>Compressed raster 1</source>
+        <translation>压缩光栅位图1</translation>
+    </message>
+    <message>
+        <source>Compressed raster 2</source>
+        <translation>压缩光栅位图2</translation>
+    </message>
+    <message>
+        <source>Label raster</source>
+        <translation>标签光栅位图</translation>
+    </message>
+    <message>
+        <source>No parity</source>
+        <translation>无校验</translation>
+    </message>
+    <message>
+        <source>Odd parity</source>
+        <translation>奇校验</translation>
+    </message>
+    <message>
+        <source>Even parity</source>
+        <translation>偶校验</translation>
+    </message>
+    <message>
+        <source>Mark parity</source>
+        <translation>标记校验</translation>
+    </message>
+    <message>
+        <source>Space parity</source>
+        <translation>空格校验</translation>
+    </message>
+    <message>
+        <source>1 stop bit</source>
+        <translation>1 位停止位</translation>
+    </message>
+    <message>
+        <source>1.5 stop bits</source>
+        <translation>1.5 位停止位</translation>
+    </message>
+    <message>
+        <source>2 stop bits</source>
+        <translation>2 位停止位</translation>
+    </message>
+    <message>
+        <source>Serial ports on this system take 5 to 8 data bits.</source>
+        <translation>本系统的串口只支持 5 到 8 位数据位。</translation>
+    </message>
+    <message>
+        <source>Serial ports on this system take 1 or 2 stop bits.</source>
+        <translation>本系统的串口只支持 1 或 2 位停止位。</translation>
+    </message>
+    <message>
+        <source>Serial ports take 5 to 8 data bits.</source>
+        <translation>串口只支持 5 到 8 位数据位。</translation>
+    </message>
+    <message>
+        <source>Select File</source>
+        <translation>选择文件</translation>
+    </message>
+    <message>
+        <source>Bin File(*.bin)</source>
+        <translation>二进制文件(*.bin)</translation>
+    </message>
+    <message>
+        <source>Connecting to %1 …</source>
+        <translation>正在连接 %1 …</translation>
+    </message>
+    <message>
+        <source>Opening %1 …</source>
+        <translation>正在打开 %1 …</translation>
+    </message>
+    <message>
+        <source>Open: %1</source>
+        <translation>已打开：%1</translation>
+    </message>
+    <message>
+        <source>the printer closed the connection.</source>
+        <translation>打印机关闭了连接。</translation>
+    </message>
+    <message>
+        <source>Connection lost: %1</source>
+        <translation>连接已断开：%1</translation>
+    </message>
+    <message>
+        <source>Port closed.</source>
+        <translation>端口已关闭。</translation>
+    </message>
+    <message>
+        <source>Cancelled: %1 was not opened.</source>
+        <translation>已取消：未打开 %1。</translation>
+    </message>
+    <message>
+        <source>Cancelled: %1</source>
+        <translation>已取消：%1</translation>
+    </message>
+    <message>
+        <source>Running: %1</source>
+        <translation>正在执行：%1</translation>
+    </message>
+    <message>
+        <source>%1 of %2 KiB</source>
+        <translation>%1 / %2 KiB</translation>
+    </message>
+    <message>
+        <source>%1 s left</source>
+        <translation>剩余 %1 秒</translation>
+    </message>
+    <message>
+        <source>Finished: %1</source>
+        <translation>已完成：%1</translation>
+    </message>
+    <message>
+        <source>Image File(*.bmp *.jpg *.png)</source>
+        <translation>图片文件(*.bmp *.jpg *.png)</translation>
+    </message>
+</context>
+<context>
+    <name>Worker</name>
+    <message>
+        <source>No port was chosen, or its name is too long.</source>
+        <translation>未选择端口，或端口名称太长。</translation>
+    </message>
+    <message>
+        <source>The port could not be opened.</source>
+        <translation>无法打开端口。</translation>
     </message>
 </context>
 </TS>

@@ -5,6 +5,10 @@
 
 #include "BuiltInResources.h"
 
+class QTranslator;
+
 const BuiltInResourcesResult& installedResources();
+// The translator main() installed with the Chinese catalogue.
+QTranslator& installedTranslator();
 
 #endif

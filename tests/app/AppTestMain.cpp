@@ -8,9 +8,11 @@
 
 namespace {
 BuiltInResourcesResult resources;
+QTranslator* translatorInUse = nullptr;
 }
 
 const BuiltInResourcesResult& installedResources() { return resources; }
+QTranslator& installedTranslator() { return *translatorInUse; }
 
 int main(int argc, char* argv[]) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -19,6 +21,8 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTranslator translator;
-    resources = installBuiltInResources(translator);
+    // The tests were written against the Chinese window; the language tests switch as needed.
+    translatorInUse = &translator;
+    resources = installBuiltInResources(translator, QLocale(QLocale::Chinese, QLocale::China));
     return RUN_ALL_TESTS();
 }

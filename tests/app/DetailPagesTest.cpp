@@ -80,11 +80,13 @@ protected:
         child<QRadioButton>("rbFile")->click();
         setText("lineEditFileName", path);
         child<QAbstractButton>("btnOpenPort")->click();
-        if (!QTest::qWaitFor([&] { return widget->isEnabled(); }, 15000))
+        if (!QTest::qWaitFor([&] { return !widget->isOpening(); }, 15000))
             ADD_FAILURE() << "the worker never answered";
         if (!child<QWidget>("btnClosePort")->isVisible())
             ADD_FAILURE() << "the file port did not open";
         child<QAbstractButton>(button)->click();
+        if (!widget->jobQueue()->waitUntilIdle(30000))
+            ADD_FAILURE() << "the print job never ended";
         child<QAbstractButton>("btnClosePort")->click();
         return readWholeFile(path);
     }
@@ -208,7 +210,7 @@ TEST_F(PagesWindow, BarcodeAndQRCodePagesSendTheirCommands) {
     };
     EXPECT_EQ(hexOf(clickOnFilePort("btnPrintBarcode")), hexOf(barcode(65, "12345678901")));
     child<QComboBox>("cbxBarcodeType")->setCurrentIndex(8);
-    EXPECT_EQ(hexOf(clickOnFilePort("btnPrintBarcode")), hexOf(barcode(73, "NO.123456")));
+    EXPECT_EQ(hexOf(clickOnFilePort("btnPrintBarcode")), hexOf(barcode(73, "{BNO.123456")));
 
     const QString qr = QString::fromUtf8(u8"https://example.test/订单?id=42");
     child<QPlainTextEdit>("plainTextEditQRCode")->setPlainText(qr);
@@ -275,8 +277,9 @@ TEST_F(PagesWindow, ChoosingAPictureProposesItsPrintSize) {
         }
     }
     FileDialogPresenter::replace(previous);
-    EXPECT_EQ(chooserCaption.toStdString(), "Select Image");
-    EXPECT_EQ(chooserFilter.toStdString(), "Image File(*.bmp *.jpg *.png)");
+    EXPECT_EQ(chooserCaption, QCoreApplication::translate("Widget", "Select Image"));
+    EXPECT_EQ(chooserFilter,
+              QCoreApplication::translate("Widget", "Image File(*.bmp *.jpg *.png)"));
 }
 
 // 21 x 5 dots (padding in each row's last byte, a gray stride of 24): black dots on white,

@@ -20,6 +20,7 @@ struct RecordedBox {
     QMessageBox::Icon icon;
     QString title;
     QString text;
+    QString detail;  // the reason under the text, if any
 };
 
 // Records every box while alive.
@@ -42,9 +43,10 @@ public:
     }
 
 private:
-    static void record(QMessageBox::Icon icon, const QString& title, const QString& text)
+    static void record(QMessageBox::Icon icon, const QString& title, const QString& text,
+                       const QString& detail)
     {
-        boxes().push_back({icon, title, text});
+        boxes().push_back({icon, title, text, detail});
     }
     MessageBoxPresenter::Presenter previous_;
 };

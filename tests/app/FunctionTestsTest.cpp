@@ -61,13 +61,13 @@ TEST(FunctionTestCatalogue, GroupsAndItemsInTableOrderWithTranslatedNames) {
         const char* firstItem;
     };
     const Row rows[] = {
-        /* 0 */ {"Basic", 3, "PrintSelfTestPage"},
-        /* 1 */ {"Query", 3, "QueryPrinterBufferEmpty"},
-        /* 2 */ {"Hardware", 9, "KickOutDrawer"},
-        /* 3 */ {"BlackMark", 9, "EnableBlackMarkMode"},
-        /* 4 */ {"LabelMode", 4, "EnableLabelMode"},
-        /* 5 */ {"PrintTicket", 6, "StandardMode_58mmSampleTicket1"},
-        /* 6 */ {"PrintFile", 2, "Bin File"},
+        /* 0 */ {"Basic", 3, "Self-test page"},
+        /* 1 */ {"Query", 3, "Printer buffer"},
+        /* 2 */ {"Hardware", 9, "Cash drawer "},
+        /* 3 */ {"Black mark", 9, "Black mark mode on"},
+        /* 4 */ {"Label mode", 4, "Label mode on"},
+        /* 5 */ {"Sample tickets", 6, "Standard mode, 58 mm ticket"},
+        /* 6 */ {"Print file", 2, "Bin File"},
     };
     ASSERT_EQ(groups.size(), 7);
     for (int r = 0; r < 7; ++r) {
@@ -80,7 +80,7 @@ TEST(FunctionTestCatalogue, GroupsAndItemsInTableOrderWithTranslatedNames) {
         for (const QString& item : group.itemNames)
             EXPECT_NE(group.tests.value(item), nullptr) << "row " << r << " " << item.toStdString();
     }
-    const QString drawer = QObject::tr("KickOutDrawer");
+    const QString drawer = QObject::tr("Cash drawer ");
     EXPECT_EQ(groups[2].itemNames.mid(0, 2), QStringList({drawer + "1", drawer + "2"}));
     if (installedResources().catalogueLoaded) {
         EXPECT_EQ(groups[0].name.toStdString(), "基本");
@@ -89,6 +89,14 @@ TEST(FunctionTestCatalogue, GroupsAndItemsInTableOrderWithTranslatedNames) {
     EXPECT_EQ(findFunctionTest(groups, 0, groups[0].itemNames[2]), &testFontCheck);
     EXPECT_EQ(findFunctionTest(groups, 7, groups[0].itemNames[2]), nullptr);
     EXPECT_EQ(findFunctionTest(groups, 0, "nothing"), nullptr);
+    // The tests that ask first have a preparer; the others none.
+    int preparers = 0;
+    for (const FunctionTestGroup& group : groups)
+        preparers += group.preparers.size();
+    EXPECT_EQ(preparers, 8);
+    EXPECT_EQ(groups[2].preparers.value(groups[2].itemNames[6]), &prepareSetPrintSpeed);
+    EXPECT_FALSE(prepareFunctionTest(groups, 0, "nothing"));
+    EXPECT_TRUE(prepareFunctionTest(groups, 0, groups[0].itemNames[2]));
 }
 
 TEST(FontCheck, WritesThe741ByteBlockInOneWrite) {
@@ -179,13 +187,13 @@ TEST(QueryBoxes, VirtualPrinterAnswersAndNoPort) {
         const char* text;
     };
     const Row rows[] = {
-        /* 0 */ {handle, testQueryPrinterStatus, "QueryPrinterStatus",
+        /* 0 */ {handle, testQueryPrinterStatus, "Printer status",
                  "Query Success 16 12 12 12\r\nPaper not takeout\r\n"},
-        /* 1 */ {handle, testQueryPrinterBufferEmpty, "QueryPrinterBufferEmpty", "Empty"},
-        /* 2 */ {handle, testQueryPrintResult, "QueryPrintResult", "Print success"},
-        /* 3 */ {nullptr, testQueryPrinterStatus, "QueryPrinterStatus", "Query Failed\r\n"},
-        /* 4 */ {nullptr, testQueryPrinterBufferEmpty, "QueryPrinterBufferEmpty", "Port closed"},
-        /* 5 */ {nullptr, testQueryPrintResult, "QueryPrintResult", "Port closed"},
+        /* 1 */ {handle, testQueryPrinterBufferEmpty, "Printer buffer", "Empty"},
+        /* 2 */ {handle, testQueryPrintResult, "Print result", "Print success"},
+        /* 3 */ {nullptr, testQueryPrinterStatus, "Printer status", "Query Failed\r\n"},
+        /* 4 */ {nullptr, testQueryPrinterBufferEmpty, "Printer buffer", "Port closed"},
+        /* 5 */ {nullptr, testQueryPrintResult, "Print result", "Port closed"},
     };
     for (size_t r = 0; r < std::size(rows); ++r) {
         BoxRecorder boxes;
@@ -193,7 +201,9 @@ TEST(QueryBoxes, VirtualPrinterAnswersAndNoPort) {
         ASSERT_EQ(BoxRecorder::boxes().size(), 1u) << "row " << r;
         const RecordedBox& box = BoxRecorder::boxes()[0];
         EXPECT_EQ(box.icon, QMessageBox::Information) << "row " << r;
-        EXPECT_EQ(box.title.toStdString(), rows[r].title) << "row " << r;
+        // The title is the query's translated name; the result text is never translated.
+        EXPECT_EQ(box.title, QCoreApplication::translate("FunctionTests", rows[r].title))
+            << "row " << r;
         EXPECT_EQ(box.text.toStdString(), rows[r].text) << "row " << r;
     }
     Port_Close(handle);
@@ -247,7 +257,8 @@ TEST(InputTests, AnswersBecomeTheirCommands) {
                  [&](PrinterHandle* h) { Pos_SetPrintSpeed(h, 150); selfTest(h); }},
         /* 4 */ {testSetPrintDensity,
                  [](QDialog& d) {
-                     static_cast<QInputDialog&>(d).setTextValue("1.Normal");
+                     static_cast<QInputDialog&>(d).setTextValue(
+                         "1. " + QCoreApplication::translate("FunctionTests", "Normal"));
                      return int(QDialog::Accepted);
                  },
                  [&](PrinterHandle* h) { Pos_SetPrintDensity(h, 1); selfTest(h); }},
@@ -293,13 +304,22 @@ TEST(InputTests, DialogsAreSetUpAsTheOperatorSeesThem) {
     testSetPrintSpeed(nullptr);
     testSetPrintDensity(nullptr);
     testSetPrintHeatPara(nullptr);
+    const auto tr = [](const char* text) {
+        return QCoreApplication::translate("FunctionTests", text);
+    };
     const QString ok = QCoreApplication::translate("RQInputDialog", "OK");
     EXPECT_EQ(seen.toStdString(),
-              ("BlackMark|MaxFindLength(mm): |300|1..500|;"
-               "SetPrintSpeed|Speed(mm/s): |20|1..300|;"
-               "SetPrintDensity|Density: |0|0..99|0.Light,1.Normal,2.Dark;"
-               "HeatPara 240x200 ok 20,140 " + ok + ";")
-                  .toStdString());
+              (tr("Black mark") + "|" + tr("Longest search (mm):") + "|300|1..500|;" +
+               tr("Print speed") + "|" + tr("Speed (mm/s):") + "|20|1..300|;" + tr("Print density") +
+               "|" + tr("Density:") + "|0|0..99|0. " + tr("Light") + ",1. " + tr("Normal") +
+               ",2. " + tr("Dark") + ";" + tr("Heating") + " ")
+                      .toStdString() +
+                  seen.section(' ', -4, -4).toStdString() + " ok 20,140 " + ok.toStdString() +
+                  ";");
+    // The heat dialog grows with its labels, never below its first size.
+    const QStringList size = seen.section(' ', -4, -4).split('x');
+    EXPECT_GE(size.value(0).toInt(), 240);
+    EXPECT_EQ(size.value(1).toInt(), 200);
 }
 
 TEST(FileTests, BinAndTxtFilesReachThePrinter) {
@@ -348,8 +368,10 @@ TEST(FileTests, BinAndTxtFilesReachThePrinter) {
         BoxRecorder boxes;
         chosenFile = rows[r].file;
         EXPECT_EQ(hexOf(bytesOf(rows[r].test)), hexOf(bytesOf(rows[r].expected))) << "row " << r;
-        EXPECT_EQ(lastCaption.toStdString(), "Open File") << "row " << r;
-        EXPECT_EQ(lastFilter.toStdString(), rows[r].filter) << "row " << r;
+        EXPECT_EQ(lastCaption, QCoreApplication::translate("FunctionTests", "Open File"))
+            << "row " << r;
+        EXPECT_EQ(lastFilter, QCoreApplication::translate("FunctionTests", rows[r].filter))
+            << "row " << r;
         EXPECT_EQ(BoxRecorder::texts(), "") << "row " << r;
     }
     chosenFile = dir.filePath("a.bin");
@@ -369,7 +391,7 @@ TEST(FunctionTestLists, GroupClickListsItemsOnceAndItemClickRunsItsTest) {
     const QString path = dir.filePath("lists.bin");
     widget.findChild<QLineEdit*>("lineEditFileName")->setText(path);
     widget.findChild<QAbstractButton*>("btnOpenPort")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return widget.isEnabled(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !widget.isOpening(); }, 15000));
     ASSERT_TRUE(widget.findChild<QWidget*>("btnClosePort")->isVisible()) << "port did not open";
 
     auto* groups = widget.findChild<QListWidget*>("listWidgetFunctionTest");
@@ -387,6 +409,7 @@ TEST(FunctionTestLists, GroupClickListsItemsOnceAndItemClickRunsItsTest) {
     emit groups->itemClicked(groups->item(0));
     ASSERT_EQ(details->count(), 3);
     emit details->itemClicked(details->item(2));  // FontCheck
+    ASSERT_TRUE(widget.jobQueue()->waitUntilIdle(30000));
     widget.findChild<QAbstractButton*>("btnClosePort")->click();
     widget.close();
 

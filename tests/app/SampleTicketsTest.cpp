@@ -2,6 +2,8 @@
 // sequences (page entry, placements computed here by hand, cut, drawer pulses, final beep).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QDateTime>
 
 #include "FilePortBytes.h"
@@ -158,5 +160,50 @@ TEST(SampleTickets, EveryTicketOnAClosedPortEndsWithWriteFailed) {
         BoxRecorder boxes;
         tickets.tests.value(tickets.itemNames[r])(nullptr);
         EXPECT_EQ(BoxRecorder::texts(), "Write failed") << "row " << r;
+    }
+}
+
+namespace {
+
+// Font A as the ticket prints it: 12 dots for a single-byte character, 24 for a double-byte one.
+int fontADots(const QString& text)
+{
+    int dots = 0;
+    for (const QChar c : text)
+        dots += c.unicode() < 0x80 ? 12 : 24;
+    return dots;
+}
+
+}  // namespace
+
+TEST(SampleTickets, WaybillCellsFitTheirColumns) {
+    constexpr int kAcross = 1400;  // the sideways page
+    const QList<WaybillRow> rows = pageMode80mmWaybillRows();
+    ASSERT_FALSE(rows.isEmpty());
+    for (int r = 0; r < rows.size(); ++r) {
+        const QList<WaybillCell>& cells = rows[r].cells;
+        if (cells.size() == 1)
+            continue;  // a row of one text (the terms) wraps by design
+        for (int c = 0; c < cells.size(); ++c) {
+            const int end = c + 1 < cells.size() ? cells[c + 1].x : kAcross;
+            EXPECT_LE(cells[c].x + fontADots(cells[c].text), end)
+                << "row " << r << " cell " << c << " " << cells[c].text.toStdString();
+        }
+    }
+}
+
+TEST(SampleTickets, PageModeCode128CarriesItsCodeSet) {
+    struct Row {
+        void (*ticket)(PrinterHandle*);
+        const char* data;
+    };
+    const Row rows[] = {
+        /* 0 */ {printPageMode58mmSampleTicket1, "{B1234567890"},
+        /* 1 */ {printPageMode80mmSampleTicket1, "{BNo.201804190001"},
+    };
+    for (size_t r = 0; r < std::size(rows); ++r) {
+        QByteArray command("\x1d\x6b\x49", 3);  // GS k 73, then the length and the data
+        command.append(static_cast<char>(std::strlen(rows[r].data))).append(rows[r].data);
+        EXPECT_TRUE(bytesOf(rows[r].ticket).contains(command)) << "row " << r;
     }
 }

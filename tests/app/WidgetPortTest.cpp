@@ -43,12 +43,14 @@ struct Box {
     QMessageBox::Icon icon;
     QString title;
     QString text;
+    QString detail;
 };
 std::vector<Box> shownBoxes;
 
-void recordBox(QMessageBox::Icon icon, const QString& title, const QString& text)
+void recordBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+               const QString& detail)
 {
-    shownBoxes.push_back({icon, title, text});
+    shownBoxes.push_back({icon, title, text, detail});
 }
 
 struct FileDialogRequest {
@@ -163,8 +165,9 @@ protected:
     {
         const int before = requests->count();
         click("btnOpenPort");
-        EXPECT_FALSE(widget->isEnabled()) << "the window must wait for the worker";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return widget->isEnabled(); }, 15000))
+        EXPECT_TRUE(widget->isOpening()) << "the window must wait for the worker";
+        EXPECT_FALSE(child<QWidget>("btnOpenPort")->isEnabled()) << "no second open meanwhile";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !widget->isOpening(); }, 15000))
             << "the worker never answered";
         EXPECT_EQ(requests->count(), before + 1);
         return requests->isEmpty() ? VKIOPortConfiguration()
@@ -209,6 +212,7 @@ protected:
         child<QRadioButton>(hexMode ? "radioButtonHexSend" : "radioButtonAsciiSend")->click();
         child<QPlainTextEdit>("plainTextEditSendCmd")->setPlainText(text);
         click("btnSendCmd");
+        EXPECT_TRUE(widget->jobQueue()->waitUntilIdle(30000)) << "the send never ended";
     }
 
     QString received() { return child<QPlainTextEdit>("plainTextEditRecvCmd")->toPlainText(); }
@@ -244,6 +248,7 @@ TEST_F(WidgetPort, FilePortPrintsTheTextPageAndClosesOnce) {
         EXPECT_EQ(requests->last().at(0).value<VKIOPortConfiguration>().portType, 128)
             << "row " << i;
         click("btnPrintText");
+        ASSERT_TRUE(widget->jobQueue()->waitUntilIdle(30000)) << "row " << i;
         click("btnClosePort");
         EXPECT_TRUE(showsNoPort()) << "row " << i;
         QTest::qWait(50);  // anything queued by the close would arrive now
@@ -504,8 +509,8 @@ TEST_F(WidgetPort, EnumPortListsExactlyWhatTheSdkFinds) {
         QStringList items;
         for (int k = 0; k < box->count(); ++k) items << box->itemText(k);
         EXPECT_EQ(items, expected) << "row " << i << " " << rows[i].box;
-        EXPECT_EQ(box->currentText(), expected.isEmpty() ? QString() : expected.first())
-            << "row " << i << " " << rows[i].box;
+        // A name typed by hand that the enumeration does not list stays in the field.
+        EXPECT_EQ(box->currentText(), QString("typed-by-hand")) << "row " << i << " " << rows[i].box;
     }
 }
 
@@ -579,9 +584,11 @@ TEST_F(WidgetPort, SelectFileTakesTheChosenPathOrChangesNothing) {
         const FileDialogRequest& asked = fileDialogAsked[0];
         EXPECT_EQ(asked.mode, FileDialogPresenter::Mode::Save) << "row " << i;
         EXPECT_EQ(asked.parent, widget.get()) << "row " << i;
-        EXPECT_EQ(str(asked.caption), "Select File") << "row " << i;
+        EXPECT_EQ(asked.caption, QCoreApplication::translate("Widget", "Select File"))
+            << "row " << i;
         EXPECT_TRUE(asked.folder.isEmpty()) << "row " << i;
-        EXPECT_EQ(str(asked.filter), "Bin File(*.bin)") << "row " << i;
+        EXPECT_EQ(asked.filter, QCoreApplication::translate("Widget", "Bin File(*.bin)"))
+            << "row " << i;
         const bool chosen = !rows[i].answer.isEmpty();
         EXPECT_EQ(child<QLineEdit>("lineEditFileName")->text(), chosen ? rows[i].answer : before)
             << "row " << i;

@@ -155,9 +155,9 @@ TEST_F(WidgetStartup, ComboBoxItemsAndCurrentEntries) {
                   "115200"},
         /*  1 */ {"cbxComDatabits", false, true, {"4", "5", "6", "7", "8"}, "8"},
         /*  2 */ {"cbxComParity", false, true,
-                  {"NOPARITY", "ODDPARITY", "EVENPARITY", "MARKPARITY", "SPACEPARITY"}, "NOPARITY"},
-        /*  3 */ {"cbxComStopbits", false, true, {"ONESTOPBITS", "ONE5STOPBITS", "TWOSTOPBITS"},
-                  "ONESTOPBITS"},
+                  {"无校验", "奇校验", "偶校验", "标记校验", "空格校验"}, "无校验"},
+        /*  3 */ {"cbxComStopbits", false, true, {"1 位停止位", "1.5 位停止位", "2 位停止位"},
+                  "1 位停止位"},
         /*  4 */ {"cbxBarcodeType", false, true,
                   {"UPC-A", "UPC-E", "EAN13", "EAN8", "CODE39", "ITF", "CODEBAR", "CODE93",
                    "CODE128"},
@@ -348,7 +348,7 @@ TEST_F(WidgetStartup, TextsComeFromTheBuiltInTranslation) {
         const char* text;
     };
     const Row rows[] = {
-        // Texts without a translation (USB, BT2, Hex ...) stay English.
+        // Names of things (USB, BT2) read the same in both languages.
         /*  0 */ {"rbDriver", "驱动"},
         /*  1 */ {"rbTcp", "网口"},
         /*  2 */ {"btnSearchNetPrinter", "搜索"},
@@ -360,7 +360,7 @@ TEST_F(WidgetStartup, TextsComeFromTheBuiltInTranslation) {
         /*  8 */ {"btnSearchBT2Printer", "搜索"},
         /*  9 */ {"rbListenBt2", "监听BT2"},
         /* 10 */ {"rbBt4", "BT4"},
-        /* 11 */ {"chkBt4HighSpeed", "HighSpeed"},
+        /* 11 */ {"chkBt4HighSpeed", "高速"},
         /* 12 */ {"btnSearchBT4Printer", "搜索"},
         /* 13 */ {"rbFile", "文件"},
         /* 14 */ {"btnSelectFile", "选择"},
@@ -379,11 +379,11 @@ TEST_F(WidgetStartup, TextsComeFromTheBuiltInTranslation) {
         /* 27 */ {"labelImageCmdConversionMethod", "转指令算法"},
         /* 28 */ {"btnPrintImage", "打印图片"},
         /* 29 */ {"labelHexRecv", "接收"},
-        /* 30 */ {"radioButtonHexRecv", "Hex"},
-        /* 31 */ {"radioButtonAsciiRecv", "Ascii"},
+        /* 30 */ {"radioButtonHexRecv", "十六进制"},
+        /* 31 */ {"radioButtonAsciiRecv", "文本"},
         /* 32 */ {"labelHexSend", "发送"},
-        /* 33 */ {"radioButtonHexSend", "Hex"},
-        /* 34 */ {"radioButtonAsciiSend", "Ascii"},
+        /* 33 */ {"radioButtonHexSend", "十六进制"},
+        /* 34 */ {"radioButtonAsciiSend", "文本"},
         /* 35 */ {"btnSendCmd", "发送"},
         /* 36 */ {"label", "纸张宽度（毫米）"},
         /* 37 */ {"label_2", "纸张高度（毫米）"},
@@ -392,6 +392,8 @@ TEST_F(WidgetStartup, TextsComeFromTheBuiltInTranslation) {
         /* 40 */ {"label_5", "条码号段起始值"},
         /* 41 */ {"label_6", "条码号段区间长度"},
         /* 42 */ {"btnBarcodeLabelTabPrintBarcode", "打印条码"},
+        /* 43 */ {"btnCancelJob", "取消"},
+        /* 44 */ {"btnClearRecv", "清除"},
     };
     ASSERT_TRUE(installedResources().catalogueLoaded);
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
@@ -402,7 +404,7 @@ TEST_F(WidgetStartup, TextsComeFromTheBuiltInTranslation) {
     }
     // Texts the window shows nowhere in this build, and the function-test names and the input
     // dialog's buttons, are in the catalogue too.
-    EXPECT_EQ(str(QCoreApplication::translate("Widget", "BarcodeLabel")), "条码标签");
+    EXPECT_EQ(str(QCoreApplication::translate("Widget", "Barcode labels")), "条码标签");
     EXPECT_EQ(str(QCoreApplication::translate("Widget", "Function Test")), "功能测试");
     EXPECT_EQ(str(QCoreApplication::translate("QObject", "Basic")), "基本");
     EXPECT_EQ(str(QCoreApplication::translate("RQInputDialog", "OK")), "确定");
@@ -427,7 +429,7 @@ TEST_F(WidgetStartup, SendAndReceiveModesAreSeparateExclusiveGroups) {
 TEST_F(WidgetStartup, BarcodeTypeSelectsItsDefaultContent) {
     const char* const contents[] = {"12345678901", "123456",   "123456789012",
                                     "1234567",     "39",       "25",
-                                    "A123456A",    "93",       "NO.123456"};
+                                    "A123456A",    "93",       "{BNO.123456"};
     QComboBox* types = child<QComboBox>("cbxBarcodeType");
     QLineEdit* content = child<QLineEdit>("lineEditBarcode");
     ASSERT_TRUE(types && content);

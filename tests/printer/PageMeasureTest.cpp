@@ -53,6 +53,16 @@ TEST(PageMeasure, BarcodeModuleCounts) {
         /* 32 */ {64, "123", 0},
         /* 33 */ {74, "123", 0},
         /* 34 */ {-1, "123", 0},
+        // Code 128 with the printer's selectors: start, one character per byte or pair, check.
+        /* 35 */ {73, "{BNO.123456", (1 + 9 + 1) * 11 + 13},
+        /* 36 */ {73, "{B1234567890", (1 + 10 + 1) * 11 + 13},
+        /* 37 */ {73, "{C\x0c\x22\x38\x4e\x5a", 90},  // five digit pairs: as zint's set C
+        /* 38 */ {8, "{BAB{SC{1", (1 + 2 + 2 + 1 + 1) * 11 + 13},  // shift and FNC1 pairs
+        /* 39 */ {73, "{A{{", (1 + 1 + 1) * 11 + 13},               // {{ is one brace
+        /* 40 */ {73, "{B", 0},                                     // no data
+        /* 41 */ {73, "{B12{", 0},                                  // dangling brace
+        /* 42 */ {73, "{B12{x", 0},                                 // unknown pair
+        /* 43 */ {73, "{x1", 68},  // no selector: zint's own choice, brace as data
     };
     for (std::size_t r = 0; r < std::size(rows); ++r) {
         EXPECT_EQ(MeasureBarcodeModules(rows[r].data, rows[r].type), rows[r].modules)

@@ -106,6 +106,10 @@ TEST(PagePlacement, BarcodeSequences) {
         /* 6 */ {"wider than the page is limited", wideUnits, -2, 10, 73, "No.201804190001", 0, 69},
         /* 7 */ {"unmeasurable: zero width", Page(384, 800), -2, 10, 65, "ABC", 192, 69},
         /* 8 */ {"negative y is not moved", Page(384, 800, 5), -2, -2, 73, "1", -2, -2},
+        /* 9 */ {"{B selector is control, not data: m = 145", Page(384, 800), -2, 0, 73,
+                 "{B1234567890", 47, 59},
+        /* 10 */ {"{C digit pairs centre like zint's set C", Page(384, 800), -2, 0, 73,
+                  "{C\x0c\x22\x38\x4e\x5a", 102, 59},
     };
     for (std::size_t r = 0; r < std::size(rows); ++r) {
         const Row& row = rows[r];

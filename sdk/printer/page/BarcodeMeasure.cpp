@@ -96,12 +96,42 @@ int CodabarModules(const char* data) {
     return modules;
 }
 
+// Code 128 data for GS k 73 may carry the printer's control pairs: {A {B {C choose a code
+// set, {S shifts one character, {1 to {4 are the function characters and {{ is a brace.
+// Every pair and every data byte is one symbol character (in set C a byte holds two digits),
+// so the symbol is start + characters + check, 11 modules each, and the 13-module stop.
+constexpr int kCode128ModulesPerCharacter = 11;
+constexpr int kCode128StopModules = 13;
+
+bool StartsWithCode128Selector(const char* data) {
+    return data[0] == '{' && (data[1] == 'A' || data[1] == 'B' || data[1] == 'C');
+}
+
+int Code128SelectorModules(const char* data) {
+    const std::size_t length = std::strlen(data);
+    long long characters = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (data[i] == '{') {
+            if (i + 1 >= length || !std::strchr("ABCS1234{", data[i + 1])) return 0;
+            ++i;  // the pair is one symbol character
+        }
+        ++characters;
+    }
+    // A selector followed by nothing encodes no data: the printer refuses it.
+    if (characters <= 1) return 0;
+    const long long modules = (characters + 1) * kCode128ModulesPerCharacter + kCode128StopModules;
+    return modules > INT_MAX ? INT_MAX : static_cast<int>(modules);
+}
+
 }  // namespace
 
 int MeasureBarcodeModules(const char* data, int type) {
     if (!data) return 0;
     for (const BarcodeRule& r : kBarcodeRules) {
         if (type != r.type && type != r.alternateType) continue;
+        if (r.parameter == BARCODE_CODE128 && r.rule == ModuleRule::Zint &&
+            StartsWithCode128Selector(data))
+            return Code128SelectorModules(data);
         switch (r.rule) {
             case ModuleRule::Zint:
                 return ZintWidth(r.parameter, data);

@@ -1,0 +1,40 @@
+#include "JobContext.h"
+
+#include <utility>
+
+namespace {
+thread_local JobContext* currentContext = nullptr;
+}
+
+JobContext::JobContext(const std::atomic<bool>& cancelled, ProgressSink progress,
+                       CountdownSink countdown)
+    : cancelled_(cancelled), progress_(std::move(progress)), countdown_(std::move(countdown))
+{
+}
+
+void JobContext::reportProgress(qint64 done, qint64 total) const
+{
+    if (progress_)
+        progress_(done, total);
+}
+
+void JobContext::reportWait(int milliseconds) const
+{
+    if (countdown_)
+        countdown_(milliseconds);
+}
+
+JobContext* JobContext::current() { return currentContext; }
+
+JobContext::Scope::Scope(JobContext& context) : previous_(currentContext)
+{
+    currentContext = &context;
+}
+
+JobContext::Scope::~Scope() { currentContext = previous_; }
+
+bool currentJobCancelled()
+{
+    const JobContext* context = JobContext::current();
+    return context && context->isCancelled();
+}
