@@ -22,7 +22,7 @@ namespace {
 
 QString boxShown;
 
-void recordBox(QMessageBox::Icon, const QString& title, const QString& text)
+void recordBox(QMessageBox::Icon, const QString& title, const QString& text, const QString&)
 {
     if (boxShown.isEmpty()) boxShown = title + ": " + text;
 }
@@ -72,11 +72,13 @@ int run(Widget& widget, const QString& port, const QString& ticket, const QStrin
             if (tabs->widget(i)->isAncestorOf(groups)) tabs->setCurrentIndex(i);
     }
     settle();
-    if (!clickItem(groups, QCoreApplication::translate("QObject", "PrintTicket")))
+    if (!clickItem(groups, QCoreApplication::translate("QObject", "Sample tickets")))
         return fail("no PrintTicket group");
     settle();
     if (!clickItem(items, QCoreApplication::translate("QObject", qPrintable(ticket))))
         return fail("no ticket named " + ticket);
+    // The ticket is printed by the window's job thread: wait until it is done.
+    if (!widget.jobQueue()->waitUntilIdle(60000)) return fail("the ticket was never printed");
     settle();
     if (!boxShown.isEmpty()) return fail("the window reported: " + boxShown);
     if (!widget.grab().save(screenshot, "PNG")) return fail("cannot write " + screenshot);
