@@ -11,21 +11,23 @@
 #include "api/HandleRegistry.h"
 #include "api/PrinterHandle.h"
 
+// `handle` is the caller's token (see HandleRegistry); the hold gives the object behind it.
 class HandleHold {
 public:
     explicit HandleHold(PrinterHandle* handle)
-        : handle_(handle && HandleRegistry::Instance().Acquire(handle) ? handle : nullptr) {}
+        : token_(handle), object_(handle ? HandleRegistry::Instance().Acquire(handle) : nullptr) {}
     ~HandleHold() {
-        if (handle_) HandleRegistry::Instance().Release(handle_);
+        if (object_) HandleRegistry::Instance().Release(token_);
     }
     HandleHold(const HandleHold&) = delete;
     HandleHold& operator=(const HandleHold&) = delete;
 
-    explicit operator bool() const { return handle_ != nullptr; }
-    PrinterHandle& operator*() const { return *handle_; }
+    explicit operator bool() const { return object_ != nullptr; }
+    PrinterHandle& operator*() const { return *object_; }
 
 private:
-    PrinterHandle* handle_;
+    PrinterHandle* token_;
+    PrinterHandle* object_;
 };
 
 // Runs work(PrinterHandle&) on a live handle; failure for a null, stale or foreign handle.
@@ -52,7 +54,7 @@ void CallWithHandle(PrinterHandle* handle, Work&& work) noexcept {
 
 // The open path shared by every Port_Open* call: a new handle, the kind's open step
 // (returning the opened port's VKIO part, or null), attachment and registration. A full
-// registry closes the fresh port again.
+// registry closes the fresh port again. Returns the registration's token, not the object.
 template <typename OpenStep>
 PrinterHandle* OpenHandle(OpenStep&& openStep) noexcept {
     try {
@@ -61,11 +63,13 @@ PrinterHandle* OpenHandle(OpenStep&& openStep) noexcept {
         VKIO* port = std::forward<OpenStep>(openStep)(*handle);
         if (!port) return nullptr;
         handle->Attach(port);
-        if (!HandleRegistry::Instance().Register(handle.get())) {
+        PrinterHandle* token = HandleRegistry::Instance().Register(handle.get());
+        if (!token) {
             port->SafeClose();
             return nullptr;
         }
-        return handle.release();
+        handle.release();
+        return token;
     } catch (...) {
         return nullptr;
     }
