@@ -17,6 +17,12 @@ public:
         const auto* bytes = static_cast<const std::uint8_t*>(data);
         total_ += size;
         while (size > 0) {
+            if (used_ == 0 && size >= 64) {  // whole blocks straight from the input
+                Compress(bytes);
+                bytes += 64;
+                size -= 64;
+                continue;
+            }
             const std::size_t take = std::min<std::size_t>(size, 64 - used_);
             for (std::size_t i = 0; i < take; ++i) block_[used_ + i] = bytes[i];
             used_ += take;

@@ -51,7 +51,7 @@ int CountEntries(const char* folder) {
 // A reproducible byte stream: each call fills the next piece.
 class Stream {
 public:
-    explicit Stream(std::uint64_t seed) : state_(seed | 1) {}
+    explicit Stream(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull | 1) {}
     void Fill(std::vector<unsigned char>& piece) {
         for (std::size_t i = 0; i + 8 <= piece.size(); i += 8) {
             state_ ^= state_ << 13;

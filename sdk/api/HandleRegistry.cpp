@@ -7,7 +7,8 @@
 
 namespace {
 // Token layout: generation above the slot number, slot number + 1 in the low bits, so 0 is
-// never a token and the generation alone makes each one unique.
+// never a token and the generation alone makes each one unique (with 64-bit pointers; a
+// 32-bit build would repeat a token after 2^25 opens of one slot).
 constexpr std::uint64_t kSlotBits = 7;
 static_assert((1u << kSlotBits) > HandleRegistry::kCapacity, "slot numbers must fit");
 

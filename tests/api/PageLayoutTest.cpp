@@ -106,7 +106,7 @@ TEST_P(RememberedSetting, StoredOnlyAfterASuccessfulWrite) {
     PrinterHandle* failing = OpenHandleOn(refusing);
     ASSERT_NE(failing, nullptr) << row;
     EXPECT_EQ(row.call(failing), 0) << row << ": a failed write reports 0";
-    EXPECT_EQ(Snapshot(failing->pageLayout), kNewHandle) << row << ": a failed write changed the record";
+    EXPECT_EQ(Snapshot(HandleObject(failing)->pageLayout), kNewHandle) << row << ": a failed write changed the record";
     Port_Close(failing);
 
     ScriptedPort working;

@@ -84,8 +84,10 @@ TEST_F(ThreadIO, FullRingKeepsTheNewestBytesAndTheReaderKeepsReportingAndNoticin
     ASSERT_TRUE(events.WaitForReceived(sent.size(), milliseconds(5000)))
         << "reported " << events.ReceivedCount() << " of " << sent.size();
     EXPECT_EQ(events.Received(), sent);
-    ASSERT_TRUE(Eventually([&] { return io.BufferedCount() == capacity; }, milliseconds(2000)));
-    EXPECT_EQ(io.DroppedCount(), sent.size() - static_cast<std::size_t>(capacity));
+    ASSERT_TRUE(Eventually([&] { return io.DroppedCount() == sent.size() - capacity; },
+                           milliseconds(2000)))
+        << io.DroppedCount();
+    EXPECT_EQ(io.BufferedCount(), capacity);
 
     Bytes kept(static_cast<std::size_t>(capacity));
     EXPECT_EQ(io.Read(kept.data(), capacity, 1000), capacity);
@@ -94,6 +96,9 @@ TEST_F(ThreadIO, FullRingKeepsTheNewestBytesAndTheReaderKeepsReportingAndNoticin
     // ClearInput still empties the ring; later bytes are read as usual.
     ASSERT_TRUE(printer.Transmit(Pattern(20000, 3)));
     ASSERT_TRUE(events.WaitForReceived(sent.size() + 20000, milliseconds(5000)));
+    // Bytes are reported before they are stored: wait until the last of them is in the ring.
+    ASSERT_TRUE(Eventually([&] { return io.DroppedCount() == sent.size() + 20000 - 2u * capacity; },
+                           milliseconds(2000)));
     io.ClearInput();
     EXPECT_EQ(io.BufferedCount(), 0);
     const Bytes reply = {0x12, 0x34};
