@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int count = parseHexText(text.get(), static_cast<int>(size), output.get());
     const std::vector<unsigned char> expected = Model(data, size);
     if (count != static_cast<int>(expected.size()) ||
-        std::memcmp(output.get(), expected.data(), expected.size()) != 0) {
+        (count > 0 && std::memcmp(output.get(), expected.data(), expected.size()) != 0)) {
         std::abort();
     }
     return 0;

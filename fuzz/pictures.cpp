@@ -1,6 +1,7 @@
 // The picture calls with fuzzed pictures and arguments on a memory port. A call returns 1 or
 // 0 and sends nothing when it returns 0; a block it sent decodes, in its command form, to a
-// bitmap of the picture's size, and for one-bit pictures to exactly the picture's dots.
+// bitmap of the picture's size, and for one-bit pictures to exactly the picture's dots (their
+// rows keep the caller's stride, the padding cleared).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <vector>
@@ -13,9 +14,14 @@ namespace {
 constexpr int kOneBitMsb = 1;
 constexpr int kOneBitLsb = 2;
 
+bool OneBit(int type) { return type == kOneBitMsb || type == kOneBitLsb; }
+
+// Bytes a row of the bitmap takes: a one-bit picture keeps the caller's row padding (cleared).
+int RowBytes(int width, int stride, int type) { return OneBit(type) ? stride : (width + 7) / 8; }
+
 // The dots of a one-bit picture, packed leftmost pixel in bit 7, padding bits clear.
 Bytes ExpectedDots(const unsigned char* pixels, int width, int height, int stride, int type) {
-    const int rowBytes = (width + 7) / 8;
+    const int rowBytes = stride;
     Bytes dots(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(height), 0);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -58,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int byteCount = static_cast<int>(pixels.size());
     const unsigned char* at = pixels.empty() ? nullptr : pixels.data();
 
-    MemoryHandle handle("8388608");
+    MemoryHandle handle("1048576");
     const int result = label ? Label_DrawPicture(handle.get(), 3, 4, at, byteCount, width, height,
                                                  stride, type, method)
                              : Pos_PrintPicture(handle.get(), at, byteCount, width, height,
@@ -83,18 +89,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         dots = d.bits;
     } else {
         const DecodedRaster d = kind == 0   ? DecodeStandardRaster(block)
-                                : kind == 1 ? DecodeRunLengthRaster(block, (width + 7) / 8)
+                                : kind == 1 ? DecodeRunLengthRaster(block, RowBytes(width, stride, type))
                                             : DecodeJbigRaster(block);
         FUZZ_CHECK(d.error.empty(), "kind %d block: %s", kind, d.error.c_str());
-        rowBytes = height == 0 ? static_cast<std::uint32_t>((width + 7) / 8) : d.bytesPerRow;
+        rowBytes = height == 0 ? static_cast<std::uint32_t>(RowBytes(width, stride, type))
+                               : d.bytesPerRow;
         rows = rowBytes == 0 ? 0 : d.bits.size() / rowBytes;
         dots = d.bits;
     }
-    FUZZ_CHECK(rowBytes == static_cast<std::uint32_t>((width + 7) / 8),
-               "rows of %u bytes for width %d", rowBytes, width);
+    FUZZ_CHECK(rowBytes == static_cast<std::uint32_t>(RowBytes(width, stride, type)),
+               "rows of %u bytes for width %d, stride %d, type %d", rowBytes, width, stride, type);
     FUZZ_CHECK(rows == static_cast<std::size_t>(height) || width == 0, "%zu rows for height %d",
                rows, height);
-    if (type == kOneBitMsb || type == kOneBitLsb) {
+    if (OneBit(type)) {
         FUZZ_CHECK(dots == ExpectedDots(at, width, height, stride, type),
                    "the dots differ from the picture");
     }

@@ -32,11 +32,17 @@ vk_build() {
   cmake --build "$dir" --parallel "$(vk_jobs)"
 }
 
-# vk_build_fuzz: the libFuzzer targets in build-fuzz (clang, ASan + UBSan, SDK only).
+VK_FUZZ_TARGETS=(printer_calls queries pictures hex_text discovery_answer)
+
+# vk_build_fuzz: the libFuzzer targets in build-fuzz (clang, ASan + UBSan). Only the targets
+# are built: they link the SDK statically (clang leaves a sanitized shared library without
+# its runtime).
 vk_build_fuzz() {
-  CC=clang CXX=clang++ vk_build "$VK_ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVK_BUILD_FUZZ=ON -DVK_BUILD_APP=OFF -DVK_BUILD_TESTS=OFF -DVK_BUILD_TOOLS=OFF \
-    -DVK_SANITIZE=address,undefined
+  CC=clang CXX=clang++ cmake -S "$VK_ROOT" -B "$VK_ROOT/build-fuzz" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVK_BUILD_FUZZ=ON -DVK_BUILD_APP=OFF -DVK_BUILD_TESTS=OFF \
+    -DVK_BUILD_TOOLS=OFF -DVK_SANITIZE=address,undefined
+  cmake --build "$VK_ROOT/build-fuzz" --parallel "$(vk_jobs)" \
+    --target "${VK_FUZZ_TARGETS[@]/#/fuzz_}"
 }
 
 # vk_run_fuzz <target> <seconds>: runs fuzz_<target> from its seed corpus in the tree; new
