@@ -29,8 +29,9 @@
 //
 // Threads: the reader is the only producer of the ring; callers serialise their Reads (two
 // concurrent Reads may split a reply between them). Callbacks run on the reader thread
-// (received) and on the close thread (closed); they must only hand the event on, never close
-// the port or destroy the object that owns it.
+// (received) and on the close thread (closed). They may close the port (the close does not
+// wait for the thread it runs on) but never destroy the object that owns it: whoever owns it
+// destroys it from another thread once the callback returned (the handle registry does).
 #ifndef VK_IO_VKTHREADIO_H
 #define VK_IO_VKTHREADIO_H
 
