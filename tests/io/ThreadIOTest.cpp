@@ -190,6 +190,9 @@ TEST_F(ThreadIO, PeerThatGoesAwayClosesThePortOnceOnACloseThread) {
         VKTcpClientIO_posix port;
         port.SetClosedCallback(&CallbackRecorder::OnClosed, &rowEvents);
         ASSERT_TRUE(port.Connect(nullptr, "127.0.0.1", port_, 2000)) << "row " << i;
+        // The drop must reach this connection, not the previous one the printer may still hold.
+        ASSERT_TRUE(printer.WaitForConnectionsAccepted(static_cast<int>(i) + 2, milliseconds(10000)))
+            << "row " << i;
         ::testing::internal::CaptureStdout();
         printer.DropConnectionAfter(0, rows[i].reset);
         const bool closed = rowEvents.WaitForClosed(1, milliseconds(10000));
