@@ -9,6 +9,7 @@ VK_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth iproute2 util-linux
   python3-pytest python3-setuptools python3-wheel python3-pip python3-venv python3-pil
+  clang libfuzzer-14-dev
 )
 
 vk_install_missing_packages() {
@@ -31,4 +32,32 @@ vk_build() {
   local dir=$1; shift
   cmake -S "$VK_ROOT" -B "$dir" -G Ninja "$@"
   cmake --build "$dir" --parallel "$(vk_jobs)"
+}
+
+VK_FUZZ_TARGETS=(printer_calls queries pictures hex_text discovery_answer)
+
+# vk_build_fuzz: the libFuzzer targets in build-fuzz (clang, ASan + UBSan). Only the targets
+# are built: they link the SDK statically (clang leaves a sanitized shared library without
+# its runtime).
+vk_build_fuzz() {
+  CC=clang CXX=clang++ cmake -S "$VK_ROOT" -B "$VK_ROOT/build-fuzz" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVK_BUILD_FUZZ=ON -DVK_BUILD_APP=OFF -DVK_BUILD_TESTS=OFF \
+    -DVK_BUILD_TOOLS=OFF -DVK_SANITIZE=address,undefined
+  cmake --build "$VK_ROOT/build-fuzz" --parallel "$(vk_jobs)" \
+    --target "${VK_FUZZ_TARGETS[@]/#/fuzz_}"
+}
+
+# vk_run_fuzz <target> <seconds>: runs fuzz_<target> from its seed corpus in the tree; new
+# inputs go to a scratch folder, so the tree only changes when someone adds a seed on purpose.
+vk_run_fuzz() {
+  local target=$1 seconds=$2
+  local seeds="$VK_ROOT/fuzz/corpus/$target" scratch
+  scratch=$(mktemp -d)
+  local rc=0
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$VK_ROOT/build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
+    -rss_limit_mb=2048 -close_fd_mask=1 -print_final_stats=1 \
+    -artifact_prefix="$VK_ROOT/build-fuzz/fuzz/$target-" "$scratch" "$seeds" || rc=$?
+  rm -rf "$scratch"
+  return $rc
 }

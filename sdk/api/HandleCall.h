@@ -15,21 +15,23 @@
 #include "api/PrinterHandle.h"
 #include "io/ThreadLastError.h"
 
+// `handle` is the caller's token (see HandleRegistry); the hold gives the object behind it.
 class HandleHold {
 public:
     explicit HandleHold(PrinterHandle* handle)
-        : handle_(handle && HandleRegistry::Instance().Acquire(handle) ? handle : nullptr) {}
+        : token_(handle), object_(handle ? HandleRegistry::Instance().Acquire(handle) : nullptr) {}
     ~HandleHold() {
-        if (handle_) HandleRegistry::Instance().Release(handle_);
+        if (object_) HandleRegistry::Instance().Release(token_);
     }
     HandleHold(const HandleHold&) = delete;
     HandleHold& operator=(const HandleHold&) = delete;
 
-    explicit operator bool() const { return handle_ != nullptr; }
-    PrinterHandle& operator*() const { return *handle_; }
+    explicit operator bool() const { return object_ != nullptr; }
+    PrinterHandle& operator*() const { return *object_; }
 
 private:
-    PrinterHandle* handle_;
+    PrinterHandle* token_;
+    PrinterHandle* object_;
 };
 
 // Runs work(PrinterHandle&) on a live handle; failure for a null, stale or foreign handle.
@@ -67,7 +69,7 @@ void CallWithHandle(PrinterHandle* handle, Work&& work) noexcept {
 
 // The open path shared by every Port_Open* call: a new handle, the kind's open step
 // (returning the opened port's VKIO part, or null), attachment and registration. A full
-// registry closes the fresh port again.
+// registry closes the fresh port again. Returns the registration's token, not the object.
 template <typename OpenStep>
 PrinterHandle* OpenHandle(OpenStep&& openStep) noexcept {
     const unsigned long sequence = ThreadLastError::Sequence();
@@ -79,7 +81,8 @@ PrinterHandle* OpenHandle(OpenStep&& openStep) noexcept {
             return nullptr;
         }
         handle->Attach(port);
-        if (!HandleRegistry::Instance().Register(handle.get())) {
+        PrinterHandle* token = HandleRegistry::Instance().Register(handle.get());
+        if (!token) {
             port->SafeClose();
             ThreadLastError::Set(
                 VK_ERR_TOO_MANY_HANDLES,
@@ -87,7 +90,8 @@ PrinterHandle* OpenHandle(OpenStep&& openStep) noexcept {
                     " are open already (close ports with Port_Close)");
             return nullptr;
         }
-        return handle.release();
+        handle.release();
+        return token;
     } catch (...) {
         CallFailure::Exception();
         return nullptr;

@@ -1,10 +1,13 @@
-// The process-wide table of live handles. A handle's registration (given up by Port_Close)
-// is kept apart from the holds of calls in progress, so a second close can never drop a
-// reference that another call still holds. A handle is destroyed when it is no longer
-// registered and no call holds it.
+// The process-wide table of live handles. Callers never see the object's address: an open
+// returns a token made of the slot and that slot's generation, which is never dereferenced
+// and never handed out twice in a process, so a stale token can never reach the object that
+// took its slot later. A handle's registration (given up by Port_Close) is kept apart from
+// the holds of calls in progress, so a second close can never drop a reference that another
+// call still holds. A handle is destroyed when it is no longer registered and no call holds it.
 #ifndef VK_API_HANDLEREGISTRY_H
 #define VK_API_HANDLEREGISTRY_H
 
+#include <cstdint>
 #include <mutex>
 
 struct PrinterHandle;
@@ -15,16 +18,21 @@ public:
 
     static HandleRegistry& Instance();
 
-    // Takes the lowest free slot; false when the table is full or the handle is null.
-    bool Register(PrinterHandle* handle);
-    // Adds a hold; false for a pointer that is not in the table (never registered or gone).
-    // The pointer is only compared, never dereferenced.
-    bool Acquire(PrinterHandle* handle);
+    // Takes the lowest free slot and returns the token that names this registration; null
+    // when the table is full or the handle is null.
+    PrinterHandle* Register(PrinterHandle* object);
+    // Adds a hold and returns the object behind the token; null for a token that names no
+    // live registration (never issued, closed and gone, or any other value).
+    PrinterHandle* Acquire(PrinterHandle* token);
     // Drops a hold; destroys the handle when that was the last reference.
-    void Release(PrinterHandle* handle);
+    void Release(PrinterHandle* token);
     // Gives up the registration once; later calls do nothing. Destroys the handle when no
     // call holds it.
-    void Unregister(PrinterHandle* handle);
+    void Unregister(PrinterHandle* token);
+
+    // The object behind a live token, without a hold: for tests and diagnostics that reach
+    // into a handle the caller keeps open. Null for a stale token.
+    PrinterHandle* ObjectOf(PrinterHandle* token);
 
     int LiveCount();
 
@@ -32,14 +40,18 @@ private:
     HandleRegistry() = default;
 
     struct Slot {
-        PrinterHandle* handle = nullptr;
+        PrinterHandle* object = nullptr;
+        std::uint64_t generation = 0;  // raised by every registration, kept when freed
         bool registered = false;
         int holds = 0;
     };
 
-    Slot* Find(PrinterHandle* handle);  // caller holds mutex_
+    Slot* Find(PrinterHandle* token);  // caller holds mutex_
     // Clears the slot when nothing keeps the handle; returns the handle to destroy, or null.
     PrinterHandle* TakeIfUnused(Slot* slot);  // caller holds mutex_
+    // Destroys a handle no one references. On a thread running one of the handle's own
+    // callbacks, the destruction (which waits for that thread) goes to a thread of its own.
+    static void Destroy(PrinterHandle* object);
 
     std::mutex mutex_;
     Slot slots_[kCapacity];

@@ -3,7 +3,9 @@
  *
  * Every function works on an opaque PrinterHandle that one of the Port_Open* calls creates.
  * A handle stays valid until Port_Close; after that every call with the stale pointer returns
- * its failure value (null, 0, -1 or nothing) and never dereferences it.
+ * its failure value (null, 0, -1 or nothing) and never dereferences it. A handle is an opaque
+ * token, not an address: no later open in the process returns the same value, so a stale
+ * handle never reaches a port opened after it.
  *
  * Results: opens return a handle or null. Calls that report success return 1 or 0. Calls
  * that return a count or a status return it, or -1 for an invalid handle. Port operations
@@ -18,10 +20,12 @@
  * call that uses it, so Port_Close on one thread while another thread writes on the same
  * handle is safe: the port closes at once, the write returns or fails, and the handle is
  * freed when the last call releases it. Calls on one handle are not serialised against each
- * other; a caller that needs commands from two threads to stay in order must order them
- * itself. Callbacks run on the SDK's own threads (a port's reader thread, the thread that
- * closes the port) and must only hand the event on: they must not close or free the handle
- * they belong to.
+ * other, except that the bytes of one write (one command) are never split by another
+ * thread's write; a caller that needs commands from two threads to stay in order must order
+ * them itself. Callbacks run on the SDK's own threads (a port's reader thread, the thread
+ * that closes the port) and should only hand the event on. A received or closed callback may
+ * call Port_Close on its own handle: the port closes, the closed callback fires once, and
+ * the handle is freed after the callback returns.
  */
 #ifndef VKPRINTER_H
 #define VKPRINTER_H
@@ -189,7 +193,7 @@ VKPRINTER_API PrinterHandle* Port_OpenBle(const char* address);
  */
 VKPRINTER_API void Port_Close(PrinterHandle* handle);
 
-/** Ends the current document on a print queue; does nothing on other ports. */
+/** Ends the current document on a print queue; flushes a file port; does nothing on other ports. */
 VKPRINTER_API void Port_Flush(PrinterHandle* handle);
 
 /**
@@ -199,7 +203,8 @@ VKPRINTER_API void Port_Flush(PrinterHandle* handle);
  * @param length in: number of bytes; negative lengths are refused
  * @param timeoutMs in: write time-out in milliseconds (0 on a network port: no limit, until
  *        Port_Close from another thread ends the wait)
- * @return bytes written (fewer on time-out), -1 for a closed port, an invalid handle, a null
+ * @return bytes written (fewer on time-out, or the bytes a file really stored when the disk
+ *         filled), -1 for a closed port, an invalid handle, a null
  *         pointer with a non-zero length or a negative length, another negative transport code
  */
 VKPRINTER_API int Port_Write(PrinterHandle* handle, const void* bytes, int length, int timeoutMs);
@@ -213,7 +218,8 @@ VKPRINTER_API int Port_SetReceivedCallback(PrinterHandle* handle, ReceivedCallba
 
 /**
  * Installs the callback that fires once when the port is closed, by Port_Close or because the
- * connection broke.
+ * connection broke. When the connection broke before any closed callback was installed (right
+ * after the open), the callback is called at once, on the calling thread, once.
  * @return 1, or 0 for an invalid handle
  */
 VKPRINTER_API int Port_SetClosedCallback(PrinterHandle* handle, ClosedCallback callback,

@@ -1,5 +1,7 @@
 #include "io/VKFileIO.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -26,6 +28,8 @@ bool VKFileIO::OpenStream(const char* path, const char* mode, int origin) {
         error_.Set(meaning.code, meaning.reason);
         return false;
     }
+    // Unbuffered: writes below go to the descriptor, and nothing may linger in the stream.
+    std::setvbuf(stream_, nullptr, _IONBF, 0);
     std::fseek(stream_, 0, origin);
     return true;
 }
@@ -66,9 +70,22 @@ void VKFileIO::Close() {
     }
 }
 
+void VKFileIO::Flush() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stream_) std::fflush(stream_);
+}
+
 int VKFileIO::WriteRaw(const unsigned char* bytes, int length, unsigned) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!stream_ || length < 0 || (length > 0 && !bytes)) return -1;
     if (length == 0) return 0;
-    return static_cast<int>(std::fwrite(bytes, 1, static_cast<size_t>(length), stream_));
+    const int fd = fileno(stream_);
+    int stored = 0;
+    while (stored < length) {
+        const ssize_t n = ::write(fd, bytes + stored, static_cast<size_t>(length - stored));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // a full disk, a device that takes no more, an I/O error
+        stored += static_cast<int>(n);
+    }
+    return stored > 0 ? stored : -1;
 }

@@ -1,4 +1,6 @@
-// A port that writes into a file: the printer's byte stream captured for inspection.
+// A port that writes into a file: the printer's byte stream captured for inspection. Every
+// write goes straight to the system, so a count reported as written is in the file (not in a
+// library buffer that may fail later, at close) and a full disk shows in the write's result.
 #ifndef VK_IO_VKFILEIO_H
 #define VK_IO_VKFILEIO_H
 
@@ -17,6 +19,8 @@ public:
     bool IsOpen() override;
     bool IsReadable() override;
     void Close() override;
+    void Flush() override;  // flushes the stream to the system
+    // The bytes really stored: fewer when the system took only part, -1 when it took none.
     int WriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs) override;
 
     virtual bool Create(const char* path);  // created or truncated

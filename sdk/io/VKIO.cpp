@@ -5,6 +5,26 @@
 #include "io/TextHelpers.h"
 #include "io/WholeSecondDeadline.h"
 
+namespace {
+// The port whose callback the current thread runs (innermost, when callbacks nest).
+thread_local const VKIO* tlsCallbackOf = nullptr;
+
+class CallbackScope {
+public:
+    explicit CallbackScope(const VKIO* port) : previous_(tlsCallbackOf) { tlsCallbackOf = port; }
+    ~CallbackScope() { tlsCallbackOf = previous_; }
+    CallbackScope(const CallbackScope&) = delete;
+    CallbackScope& operator=(const CallbackScope&) = delete;
+
+private:
+    const VKIO* previous_;
+};
+}  // namespace
+
+bool VKIO::InCallbackOf(const VKIO* port) {
+    return port != nullptr && tlsCallbackOf == port;
+}
+
 VKIO::VKIO()
     : receivedCallback_(nullptr), writtenCallback_(nullptr), closedCallback_(nullptr),
       receivedUser_(nullptr), writtenUser_(nullptr), closedUser_(nullptr), closing_(0) {}
@@ -34,13 +54,27 @@ void VKIO::SafeClose() {
     int previous = closing_.fetch_add(1);
     if (previous == 0 && IsOpen()) {
         Close();
-        ClosedCallback callback = closedCallback_.load(std::memory_order_acquire);
-        if (callback) callback(closedUser_.load(std::memory_order_acquire));
+        ClosedCallback callback = closedCallback_.load();
+        if (callback) {
+            NotifyClosed(callback);
+        } else {
+            // Nobody listens yet (a connection that dropped right after its open): the first
+            // callback installed hears of it. Re-checked so an install that raced with this
+            // close is not missed; the exchange keeps it to one report.
+            closeUnreported_.store(true);
+            callback = closedCallback_.load();
+            if (callback && closeUnreported_.exchange(false)) NotifyClosed(callback);
+        }
     }
     closing_.fetch_sub(1);
 }
 
 bool VKIO::KeptFailure(int*, std::string*) const { return false; }
+
+void VKIO::NotifyClosed(ClosedCallback callback) {
+    CallbackScope scope(this);
+    callback(closedUser_.load());
+}
 
 void VKIO::Delay(unsigned) {}
 void VKIO::ClearInput() {}
@@ -53,9 +87,14 @@ int VKIO::WriteRaw(const unsigned char*, int, unsigned) {
 
 int VKIO::Write(const unsigned char* bytes, int length, unsigned timeoutMs) {
     if (!IsOpen() || !IsWritable()) return -1;
-    int written = WriteRaw(bytes, length, timeoutMs);
+    int written = LockedWriteRaw(bytes, length, timeoutMs);
     NotifyWritten(bytes, written);
     return written;
+}
+
+int VKIO::LockedWriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs) {
+    std::lock_guard<std::recursive_mutex> lock(writeMutex_);
+    return WriteRaw(bytes, length, timeoutMs);
 }
 
 int VKIO::ReadRaw(unsigned char*, int, unsigned, const std::atomic<bool>*) {
@@ -152,6 +191,7 @@ int VKIO::WriteAll(const unsigned char* bytes, int length, unsigned timeoutMs) {
     if (!bytes || length < 0) return -1;
     WholeSecondDeadline deadline(timeoutMs);
     if (!IsOpen()) return 0;
+    std::lock_guard<std::recursive_mutex> lock(writeMutex_);
     int total = 0;
     while (total < length) {
         if (deadline.Passed()) break;
@@ -173,7 +213,7 @@ int VKIO::QueryByte(const unsigned char* command, int length, unsigned timeoutMs
     while (IsOpen()) {
         if (deadline.Passed()) return -4;
         if (!IsOpen() || !IsWritable()) return -1;
-        int n = WriteRaw(command, length, timeoutMs);
+        int n = LockedWriteRaw(command, length, timeoutMs);
         NotifyWritten(command, n);
         if (n < 0) return n;
         if (n != length) return -2;
@@ -209,18 +249,23 @@ void VKIO::SetWrittenCallback(WrittenCallback callback, void* user) {
 }
 
 void VKIO::SetClosedCallback(ClosedCallback callback, void* user) {
-    closedUser_.store(user, std::memory_order_release);
-    closedCallback_.store(callback, std::memory_order_release);
+    closedUser_.store(user);
+    closedCallback_.store(callback);
+    if (callback && closeUnreported_.exchange(false)) NotifyClosed(callback);
 }
 
 void VKIO::NotifyReceived(const unsigned char* bytes, int count) {
     if (count <= 0) return;
     ReceivedCallback callback = receivedCallback_.load(std::memory_order_acquire);
-    if (callback) callback(bytes, count, receivedUser_.load(std::memory_order_acquire));
+    if (!callback) return;
+    CallbackScope scope(this);
+    callback(bytes, count, receivedUser_.load(std::memory_order_acquire));
 }
 
 void VKIO::NotifyWritten(const unsigned char* bytes, int count) {
     if (count <= 0) return;
     WrittenCallback callback = writtenCallback_.load(std::memory_order_acquire);
-    if (callback) callback(bytes, count, writtenUser_.load(std::memory_order_acquire));
+    if (!callback) return;
+    CallbackScope scope(this);
+    callback(bytes, count, writtenUser_.load(std::memory_order_acquire));
 }

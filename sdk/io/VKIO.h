@@ -6,6 +6,7 @@
 #define VK_IO_VKIO_H
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 #include "api/vkprinter.h"
@@ -57,7 +58,16 @@ public:
 
     virtual void SetReceivedCallback(ReceivedCallback callback, void* user);
     virtual void SetWrittenCallback(WrittenCallback callback, void* user);
+    // A port that closed by itself before any closed callback was installed reports that
+    // close to the first one installed, at once (on the installing thread) and once.
     virtual void SetClosedCallback(ClosedCallback callback, void* user);
+
+    // WriteRaw under the port's write lock, for callers outside VKIO (the holder).
+    int LockedWriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs);
+
+    // Whether the calling thread is inside one of this port's callbacks (only compared,
+    // never dereferenced).
+    static bool InCallbackOf(const VKIO* port);
 
 protected:
     // Report helpers for transports and the compound operations; each is a no-op without a
@@ -67,6 +77,15 @@ protected:
     void NotifyWritten(const unsigned char* bytes, int count);
 
 private:
+    void NotifyClosed(ClosedCallback callback);
+
+    // Held around every write of one call (Write, WriteAll, a query's command), so the
+    // bytes of one call stay contiguous when several threads write to one port. Recursive:
+    // a written callback may write again on its own thread.
+    std::recursive_mutex writeMutex_;
+    // A close happened while no closed callback was installed and nobody heard of it yet.
+    std::atomic<bool> closeUnreported_{false};
+
     std::atomic<ReceivedCallback> receivedCallback_;
     std::atomic<WrittenCallback> writtenCallback_;
     std::atomic<ClosedCallback> closedCallback_;

@@ -18,7 +18,7 @@ void VKIOHolder::Delay(unsigned milliseconds) {
 }
 
 int VKIOHolder::WriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs) {
-    return io ? io->WriteRaw(bytes, length, timeoutMs) : -1;
+    return io ? io->LockedWriteRaw(bytes, length, timeoutMs) : -1;
 }
 
 int VKIOHolder::Read(unsigned char* buffer, int length, unsigned timeoutMs) {

@@ -28,6 +28,11 @@ int VKThreadIO::BufferedCount() {
     return RingCountLocked();
 }
 
+unsigned long long VKThreadIO::DroppedCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return droppedTotal_;
+}
+
 unsigned VKThreadIO::SetChunkSize(unsigned size) {
     if (size == 0) {
         chunkSize_.store(1);
@@ -45,7 +50,6 @@ void VKThreadIO::RequestReaderStop() {
         std::lock_guard<std::mutex> lock(mutex_);
         stopReading_.store(true);
     }
-    spaceOrStop_.notify_all();
     InterruptRead();
 }
 
@@ -123,30 +127,56 @@ void VKThreadIO::ReaderLoop() {
         readersExited_.fetch_add(1);
     }
     dataOrEnd_.notify_all();
+    ReportOverflowEnd();
     tlsReaderOf = nullptr;
 }
 
 bool VKThreadIO::StoreInRing(const unsigned char* bytes, int count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    int stored = 0;
-    while (stored < count) {
-        // A full ring stalls the reader until a caller reads or clears: nothing is dropped.
-        spaceOrStop_.wait(lock, [&] {
-            return stopReading_.load() || RingCountLocked() < kRingSize - 1;
-        });
+    bool episodeStarts = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
         if (stopReading_.load()) return false;
+        // Never waiting for a reader keeps callbacks flowing and hang-ups noticed; the newest
+        // bytes are the ones a later query or reader cares about.
+        const int fits = std::min(count, kRingSize - 1);
+        const int skipped = count - fits;
         const int room = kRingSize - 1 - RingCountLocked();
-        const int take = std::min(room, count - stored);
-        const int first = std::min(take, kRingSize - writeIndex_);
-        std::memcpy(ring_.get() + writeIndex_, bytes + stored, static_cast<size_t>(first));
-        std::memcpy(ring_.get(), bytes + stored + first, static_cast<size_t>(take - first));
-        writeIndex_ = (writeIndex_ + take) % kRingSize;
-        stored += take;
-        lock.unlock();
-        dataOrEnd_.notify_all();
-        lock.lock();
+        const int drop = std::max(0, fits - room);
+        readIndex_ = (readIndex_ + drop) % kRingSize;
+        const unsigned char* from = bytes + skipped;
+        const int first = std::min(fits, kRingSize - writeIndex_);
+        std::memcpy(ring_.get() + writeIndex_, from, static_cast<size_t>(first));
+        std::memcpy(ring_.get(), from + first, static_cast<size_t>(fits - first));
+        writeIndex_ = (writeIndex_ + fits) % kRingSize;
+        const int lost = skipped + drop;
+        if (lost > 0) {
+            episodeStarts = !overflowing_;
+            overflowing_ = true;
+            droppedInEpisode_ += static_cast<unsigned long long>(lost);
+            droppedTotal_ += static_cast<unsigned long long>(lost);
+        }
+    }
+    dataOrEnd_.notify_all();
+    if (episodeStarts) {
+        std::printf("Ring full %p: dropping the oldest unread bytes\n",
+                    static_cast<const void*>(this));
+        std::fflush(stdout);
     }
     return true;
+}
+
+void VKThreadIO::ReportOverflowEnd() {
+    unsigned long long dropped = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!overflowing_) return;
+        overflowing_ = false;
+        dropped = droppedInEpisode_;
+        droppedInEpisode_ = 0;
+    }
+    std::printf("Ring full %p: dropped %llu unread bytes\n", static_cast<const void*>(this),
+                dropped);
+    std::fflush(stdout);
 }
 
 void VKThreadIO::ClearInput() {
@@ -154,7 +184,7 @@ void VKThreadIO::ClearInput() {
         std::lock_guard<std::mutex> lock(mutex_);
         readIndex_ = writeIndex_;
     }
-    spaceOrStop_.notify_all();
+    ReportOverflowEnd();
 }
 
 int VKThreadIO::Read(unsigned char* buffer, int length, unsigned timeoutMs) {
@@ -172,9 +202,11 @@ int VKThreadIO::Read(unsigned char* buffer, int length, unsigned timeoutMs) {
             std::memcpy(buffer + count + first, ring_.get(), static_cast<size_t>(take - first));
             readIndex_ = (readIndex_ + take) % kRingSize;
             count += take;
-            lock.unlock();
-            spaceOrStop_.notify_all();
-            lock.lock();
+            if (overflowing_) {
+                lock.unlock();
+                ReportOverflowEnd();
+                lock.lock();
+            }
             continue;
         }
         // Without a reader nothing more can arrive (the port closed or stopped reading).

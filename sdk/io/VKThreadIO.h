@@ -1,6 +1,8 @@
 // Base of every port that talks to a device or a socket: a background reader thread reads
 // whatever the device sends, reports it at once through the received callback and keeps it
-// in a 16384-byte ring from which Read serves callers. When the reader finds the connection
+// in a 16384-byte ring from which Read serves callers. When nobody reads, the ring keeps the
+// newest bytes and drops the oldest (printers that report status on their own keep talking,
+// and the reader must keep noticing hang-ups). When the reader finds the connection
 // broken it closes the port on a short-lived close thread, which fires the closed callback.
 //
 // What a transport implements (and the rules it follows):
@@ -27,8 +29,9 @@
 //
 // Threads: the reader is the only producer of the ring; callers serialise their Reads (two
 // concurrent Reads may split a reply between them). Callbacks run on the reader thread
-// (received) and on the close thread (closed); they must only hand the event on, never close
-// the port or destroy the object that owns it.
+// (received) and on the close thread (closed). They may close the port (the close does not
+// wait for the thread it runs on) but never destroy the object that owns it: whoever owns it
+// destroys it from another thread once the callback returned (the handle registry does).
 #ifndef VK_IO_VKTHREADIO_H
 #define VK_IO_VKTHREADIO_H
 
@@ -50,7 +53,7 @@ public:
     VKThreadIO();
     ~VKThreadIO() override;
 
-    void ClearInput() override;  // discards every buffered byte; a stalled reader resumes
+    void ClearInput() override;  // discards every buffered byte
     // Serves bytes from the ring until `length` bytes came, the whole-second deadline passed,
     // the reader ended or the port closed. -1 when the port is not open, not readable or has
     // no reader. Does not call the received callback: the reader reported the bytes already.
@@ -74,6 +77,8 @@ public:
     int ClosersExited() const { return closersExited_.load(); }
     bool ReaderRunning() const { return readersStarted_.load() != readersExited_.load(); }
     int BufferedCount();  // bytes waiting in the ring
+    // Unread bytes dropped from a full ring to make room for newer ones, since construction.
+    unsigned long long DroppedCount();
 
 protected:
     // Hook: wakes a ReadRaw waiting in the system once the cancel flag is raised. Must not
@@ -96,8 +101,12 @@ private:
     };
 
     void ReaderLoop();
-    // False when the reader was asked to stop before every byte was stored.
+    // Stores the bytes, dropping the oldest unread ones when the ring is full. False when the
+    // reader was asked to stop.
     bool StoreInRing(const unsigned char* bytes, int count);
+    // Ends an overflow episode (a caller took bytes, or the reader ended): says how many bytes
+    // were lost. Called without mutex_.
+    void ReportOverflowEnd();
     int RingCountLocked() const;
     void StartCloseThread();  // reader thread only
     void CloseRoutine(CloseThread* self);
@@ -118,7 +127,9 @@ private:
 
     std::mutex mutex_;                     // ring, thread bookkeeping
     std::condition_variable dataOrEnd_;    // bytes stored, reader ended
-    std::condition_variable spaceOrStop_;  // bytes taken, ring cleared, stop requested
+    bool overflowing_ = false;             // guarded by mutex_: dropping since the last take
+    unsigned long long droppedInEpisode_ = 0;  // guarded by mutex_
+    unsigned long long droppedTotal_ = 0;      // guarded by mutex_
     std::condition_variable threadEntered_;
     std::list<CloseThread> closeThreads_;  // guarded by mutex_
 

@@ -13,6 +13,7 @@
 #include "Eventually.h"
 #include "PseudoTerminal.h"
 #include "VirtualPrinter.h"
+#include "HandleObject.h"
 #include "api/PrinterHandle.h"
 #include "api/vkprinter.h"
 
@@ -59,7 +60,7 @@ TEST_F(DevicePortCalls, SerialAndUsbCarryBytesBothWays) {
         ASSERT_NE(h, nullptr) << "row " << i;
         ASSERT_EQ(Port_SetReceivedCallback(h, &CallbackRecorder::OnReceived, &seen), 1);
         ASSERT_EQ(Port_SetClosedCallback(h, &CallbackRecorder::OnClosed, &seen), 1);
-        auto* port = dynamic_cast<VKThreadIO*>(h->currentPort);
+        auto* port = dynamic_cast<VKThreadIO*>(HandleObject(h)->currentPort);
         ASSERT_NE(port, nullptr) << "row " << i;
         EXPECT_EQ(port->ChunkSize(), rows[i].chunk) << "row " << i;
 
@@ -77,7 +78,7 @@ TEST_F(DevicePortCalls, SerialAndUsbCarryBytesBothWays) {
         EXPECT_GE(seen.ReceivedCalls(), static_cast<int>(leastCalls)) << "row " << i;
         // The reader also kept them for callers.
         unsigned char back[200];
-        EXPECT_EQ(h->currentPort->Read(back, 200, 1000), 200) << "row " << i;
+        EXPECT_EQ(HandleObject(h)->currentPort->Read(back, 200, 1000), 200) << "row " << i;
         EXPECT_EQ(Bytes(back, back + 200), in) << "row " << i;
 
         Port_Close(h);
@@ -104,9 +105,9 @@ TEST_F(DevicePortCalls, UnpluggedSerialDeviceClosesThePortOnceAndFiresClosedOnce
     Watch();
     pty.CloseMaster();
     ASSERT_TRUE(events.WaitForClosed(1, milliseconds(3000 * kTimingSlack)));
-    EXPECT_TRUE(Eventually([&] { return !handle->comPort.IsOpen(); }, milliseconds(2000)));
-    EXPECT_NE(handle->comPort.LastError().find("Input/output error"), std::string::npos)
-        << handle->comPort.LastError();
+    EXPECT_TRUE(Eventually([&] { return !HandleObject(handle)->comPort.IsOpen(); }, milliseconds(2000)));
+    EXPECT_NE(HandleObject(handle)->comPort.LastError().find("Input/output error"), std::string::npos)
+        << HandleObject(handle)->comPort.LastError();
     const unsigned char byte = 0x0A;
     EXPECT_EQ(Port_Write(handle, &byte, 1, 500), -1);
     Port_Close(handle);
@@ -142,7 +143,7 @@ TEST_F(DevicePortCalls, WriteToADeviceThatStoppedReadingTimesOutWithTheCountAndS
     EXPECT_LT(written, static_cast<int>(big.size()));
     EXPECT_GE(took, milliseconds(450));
     EXPECT_LT(took, milliseconds(3000 * kTimingSlack));
-    EXPECT_TRUE(handle->comPort.IsOpen());
+    EXPECT_TRUE(HandleObject(handle)->comPort.IsOpen());
     EXPECT_EQ(events.ClosedCalls(), 0);
 
     // Exactly the bytes counted went out, and the port goes on once the device reads again.
@@ -163,10 +164,10 @@ TEST_F(DevicePortCalls, ParallelPortWritesButNeverReads) {
 
     ASSERT_TRUE(pty.Write({0x12}));
     unsigned char byte = 0;
-    EXPECT_EQ(handle->lptPort.Read(&byte, 1, 1000), -1);
+    EXPECT_EQ(HandleObject(handle)->lptPort.Read(&byte, 1, 1000), -1);
     const unsigned char status[] = {0x10, 0x04, 0x01};
     const auto start = Clock::now();
-    EXPECT_EQ(handle->lptPort.QueryByte(status, 3, 3000), -3);
+    EXPECT_EQ(HandleObject(handle)->lptPort.QueryByte(status, 3, 3000), -3);
     EXPECT_LT(Clock::now() - start, milliseconds(1000 * kTimingSlack));
     EXPECT_EQ(events.ReceivedCount(), 0u);
 
@@ -174,7 +175,7 @@ TEST_F(DevicePortCalls, ParallelPortWritesButNeverReads) {
     pty.CloseMaster();
     EXPECT_EQ(Port_Write(handle, init, 2, 1000), -1);
     EXPECT_EQ(events.ClosedCalls(), 1);
-    EXPECT_FALSE(handle->lptPort.IsOpen());
+    EXPECT_FALSE(HandleObject(handle)->lptPort.IsOpen());
     EXPECT_EQ(Port_Write(handle, init, 2, 1000), -1);
     Port_Close(handle);
     handle = nullptr;

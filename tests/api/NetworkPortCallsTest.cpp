@@ -17,6 +17,7 @@
 #include "LoopbackSockets.h"
 #include "VirtualPrinter.h"
 #include "api/HandleRegistry.h"
+#include "HandleObject.h"
 #include "api/PrinterHandle.h"
 #include "api/vkprinter.h"
 
@@ -44,7 +45,7 @@ std::uint64_t Checksum(const Bytes& bytes) {
     return hash;
 }
 
-int SocketOf(PrinterHandle* handle) { return handle->tcpPort.SocketDescriptor(); }
+int SocketOf(PrinterHandle* handle) { return HandleObject(handle)->tcpPort.SocketDescriptor(); }
 
 int IntOption(int fd, int level, int name) {
     int value = -1;
@@ -179,7 +180,7 @@ TEST_F(NetworkPortCalls, WriteToAPrinterThatStoppedReadingTimesOutAndThePortStay
     EXPECT_LT(written, static_cast<int>(data.size()));
     EXPECT_GE(took, milliseconds(1000));
     EXPECT_LT(took, milliseconds(2000) * kTimingSlack);
-    EXPECT_TRUE(handle->currentPort->IsOpen());
+    EXPECT_TRUE(HandleObject(handle)->currentPort->IsOpen());
     EXPECT_EQ(events.ClosedCalls(), 0);
     printer.SetReading(true);
     EXPECT_TRUE(printer.WaitForBytes(static_cast<std::size_t>(written), milliseconds(5000)));
@@ -223,7 +224,7 @@ TEST_F(NetworkPortCalls, OpenFromALocalAddressSwitchesKeepAliveOn) {
         EXPECT_EQ(IntOption(fd, SOL_SOCKET, SO_KEEPALIVE), rows[i].keepAlive) << "row " << i;
         EXPECT_EQ(IntOption(fd, IPPROTO_TCP, TCP_KEEPIDLE), rows[i].idleSeconds) << "row " << i;
         EXPECT_EQ(IntOption(fd, IPPROTO_TCP, TCP_KEEPINTVL), rows[i].intervalSeconds) << "row " << i;
-        EXPECT_EQ(h->currentPort, static_cast<VKIO*>(&h->tcpPort)) << "row " << i;
+        EXPECT_EQ(HandleObject(h)->currentPort, static_cast<VKIO*>(&HandleObject(h)->tcpPort)) << "row " << i;
         Port_Close(h);
         ASSERT_TRUE(printer.WaitForConnectionsEnded(static_cast<int>(i) + 1, milliseconds(2000)));
     }

@@ -8,6 +8,7 @@
 
 #include "HandleOnPort.h"
 #include "HexBytes.h"
+#include "HandleObject.h"
 #include "api/PrinterHandle.h"
 #include "api/vkprinter.h"
 
@@ -94,7 +95,7 @@ TEST(PageLayout, NewHandleStartsWithTheDefaults) {
     ScriptedPort port;
     PrinterHandle* handle = OpenHandleOn(port);
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(Snapshot(handle->pageLayout), kNewHandle);
+    EXPECT_EQ(Snapshot(HandleObject(handle)->pageLayout), kNewHandle);
     Port_Close(handle);
 }
 
@@ -105,7 +106,7 @@ TEST_P(RememberedSetting, StoredOnlyAfterASuccessfulWrite) {
     PrinterHandle* failing = OpenHandleOn(refusing);
     ASSERT_NE(failing, nullptr) << row;
     EXPECT_EQ(row.call(failing), 0) << row << ": a failed write reports 0";
-    EXPECT_EQ(Snapshot(failing->pageLayout), kNewHandle) << row << ": a failed write changed the record";
+    EXPECT_EQ(Snapshot(HandleObject(failing)->pageLayout), kNewHandle) << row << ": a failed write changed the record";
     Port_Close(failing);
 
     ScriptedPort working;
@@ -121,7 +122,7 @@ TEST_P(RememberedSetting, StoredOnlyAfterASuccessfulWrite) {
     if (row.name.rfind("EnterPageMode", 0) == 0) expected = kNewHandle;
     row.remembered(expected);
     EXPECT_EQ(row.call(handle), 1) << row;
-    EXPECT_EQ(Snapshot(handle->pageLayout), expected) << row;
+    EXPECT_EQ(Snapshot(HandleObject(handle)->pageLayout), expected) << row;
     Port_Close(handle);
 }
 
@@ -134,11 +135,11 @@ TEST(PageLayout, ClosedPortLeavesLineSpacingAndAnOpenOneStoresIt) {
     ASSERT_NE(handle, nullptr);
     port.Close();  // the connection went away; the handle is still registered
     EXPECT_EQ(Pos_SetLineSpacing(handle, 48), 0);
-    EXPECT_EQ(handle->pageLayout.lineSpacing, 32);
+    EXPECT_EQ(HandleObject(handle)->pageLayout.lineSpacing, 32);
     EXPECT_TRUE(port.written.empty());
     ASSERT_TRUE(port.Open("again"));
     EXPECT_EQ(Pos_SetLineSpacing(handle, 48), 1);
-    EXPECT_EQ(handle->pageLayout.lineSpacing, 48);
+    EXPECT_EQ(HandleObject(handle)->pageLayout.lineSpacing, 48);
     Port_Close(handle);
 }
 
@@ -162,11 +163,11 @@ TEST(PageLayout, EnterPageModeStopsAtTheFirstFailure) {
         RefusingPort port({row.failingWrite});
         PrinterHandle* handle = OpenHandleOn(port);
         ASSERT_NE(handle, nullptr);
-        handle->pageLayout.lineSpacing = 50;
+        HandleObject(handle)->pageLayout.lineSpacing = 50;
         EXPECT_EQ(Pos_EnterPageMode(handle, 200, 200, 0, 0, 576, 400), 0);
         EXPECT_EQ(ToHex(port.written), ToHex(Hex(row.sentBefore)));
-        EXPECT_EQ(handle->pageLayout.lineSpacing, row.lineSpacing);
-        EXPECT_EQ(handle->pageLayout.pageAreaWidth, row.pageAreaWidth);
+        EXPECT_EQ(HandleObject(handle)->pageLayout.lineSpacing, row.lineSpacing);
+        EXPECT_EQ(HandleObject(handle)->pageLayout.pageAreaWidth, row.pageAreaWidth);
         Port_Close(handle);
     }
 }

@@ -6,6 +6,7 @@
 
 #include "HandleOnPort.h"
 #include "HexBytes.h"
+#include "HandleObject.h"
 #include "api/PrinterHandle.h"
 #include "api/vkprinter.h"
 
@@ -56,6 +57,6 @@ TEST(QueryCalls, PrintResultIndexRunsOneToNineThenZero) {
         }
         ++call;
     }
-    EXPECT_EQ(handle->pageLayout.printResultCounter, 11u);
+    EXPECT_EQ(HandleObject(handle)->pageLayout.printResultCounter, 11u);
     Port_Close(handle);
 }

@@ -14,6 +14,7 @@
 #include "Eventually.h"
 #include "PrivateCupsd.h"
 #include "PseudoTerminal.h"
+#include "HandleObject.h"
 #include "api/PrinterHandle.h"
 #include "api/vkprinter.h"
 
@@ -178,10 +179,10 @@ TEST_F(SpoolerPortCalls, NothingIsReadBackSoQueriesFailAtOnce) {
     handle = Port_OpenPrn(kQueue);
     ASSERT_NE(handle, nullptr);
     unsigned char byte = 0;
-    EXPECT_EQ(handle->prnPort.Read(&byte, 1, 1000), -1);
+    EXPECT_EQ(HandleObject(handle)->prnPort.Read(&byte, 1, 1000), -1);
     const unsigned char status[] = {0x10, 0x04, 0x01};
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(handle->prnPort.QueryByte(status, 3, 5000), -3);
+    EXPECT_EQ(HandleObject(handle)->prnPort.QueryByte(status, 3, 5000), -3);
     EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(1000 * kTimingSlack));
 }
 
@@ -190,22 +191,22 @@ TEST_F(SpoolerPortCalls, NothingIsReadBackSoQueriesFailAtOnce) {
 TEST_F(IdleSpoolerPortCalls, DocumentsDroppedByTheServerAreRestartedOrReported) {
     handle = Port_OpenPrn(kQueue);
     ASSERT_NE(handle, nullptr);
-    const int firstJob = handle->prnPort.CurrentJobId();
+    const int firstJob = HandleObject(handle)->prnPort.CurrentJobId();
     LetTheServerDropTheRequest();
     EXPECT_EQ(Write({'O', 'K'}), 2);
-    EXPECT_NE(handle->prnPort.CurrentJobId(), firstJob);
+    EXPECT_NE(HandleObject(handle)->prnPort.CurrentJobId(), firstJob);
     Port_Flush(handle);
     ASSERT_TRUE(cupsd->WaitForPrintedJobs(1, milliseconds(10000))) << cupsd->errorLog();
     EXPECT_EQ(cupsd->PrintedJobs(), std::vector<Bytes>{Bytes({'O', 'K'})});
 
     EXPECT_EQ(Write({'L', 'O'}), 2);
-    const int lostJob = handle->prnPort.CurrentJobId();
+    const int lostJob = HandleObject(handle)->prnPort.CurrentJobId();
     LetTheServerDropTheRequest();
     EXPECT_EQ(Write({'S', 'T'}), -1);
-    EXPECT_EQ(handle->prnPort.CurrentJobId(), 0);
+    EXPECT_EQ(HandleObject(handle)->prnPort.CurrentJobId(), 0);
     EXPECT_EQ(Write({'S', 'T'}), -1);  // no document until the next flush
     Port_Flush(handle);
-    EXPECT_NE(handle->prnPort.CurrentJobId(), lostJob);
+    EXPECT_NE(HandleObject(handle)->prnPort.CurrentJobId(), lostJob);
     EXPECT_EQ(Write({'N', 'E', 'W'}), 3);
     Port_Close(handle);
     handle = nullptr;

@@ -76,37 +76,43 @@ TEST_F(ThreadIO, UnreadBytesAreReportedAtOnceAndReadLaterInOrder) {
     EXPECT_EQ(events.ReceivedCount(), sent.size()) << "Read reports nothing a second time";
 }
 
-TEST_F(ThreadIO, FullRingStallsTheReaderWithoutLossUntilReadOrClearInputMakesRoom) {
+TEST_F(ThreadIO, FullRingKeepsTheNewestBytesAndTheReaderKeepsReportingAndNoticingHangUps) {
     const int capacity = VKThreadIO::kRingSize - 1;
     const Bytes sent = Pattern(40000, 2);
     ASSERT_TRUE(printer.Transmit(sent));
-    ASSERT_TRUE(Eventually([&] { return io.BufferedCount() == capacity; }, milliseconds(5000)));
-    const std::size_t reported = events.ReceivedCount();
-    std::this_thread::sleep_for(milliseconds(100));
-    EXPECT_EQ(events.ReceivedCount(), reported) << "a stalled reader reports nothing more";
-    EXPECT_LE(reported, static_cast<std::size_t>(capacity) + VKThreadIO::kMaxChunk);
-
-    Bytes read(sent.size());
-    int total = 0;
-    while (total < static_cast<int>(sent.size())) {
-        const int got = io.Read(read.data() + total, static_cast<int>(sent.size()) - total, 2000);
-        ASSERT_GT(got, 0) << "after " << total << " bytes";
-        total += got;
-    }
-    EXPECT_EQ(read, sent);
+    // Nobody reads: every byte still reaches the received callback.
+    ASSERT_TRUE(events.WaitForReceived(sent.size(), milliseconds(5000)))
+        << "reported " << events.ReceivedCount() << " of " << sent.size();
     EXPECT_EQ(events.Received(), sent);
+    ASSERT_TRUE(Eventually([&] { return io.DroppedCount() == sent.size() - capacity; },
+                           milliseconds(2000)))
+        << io.DroppedCount();
+    EXPECT_EQ(io.BufferedCount(), capacity);
 
-    // ClearInput makes room as well; the discarded bytes were reported on arrival.
-    const Bytes more = Pattern(20000, 3);
-    ASSERT_TRUE(printer.Transmit(more));
-    ASSERT_TRUE(Eventually([&] { return io.BufferedCount() == capacity; }, milliseconds(5000)));
+    Bytes kept(static_cast<std::size_t>(capacity));
+    EXPECT_EQ(io.Read(kept.data(), capacity, 1000), capacity);
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), sent.end() - capacity)) << "the newest bytes";
+
+    // ClearInput still empties the ring; later bytes are read as usual.
+    ASSERT_TRUE(printer.Transmit(Pattern(20000, 3)));
+    ASSERT_TRUE(events.WaitForReceived(sent.size() + 20000, milliseconds(5000)));
+    // Bytes are reported before they are stored: wait until the last of them is in the ring.
+    ASSERT_TRUE(Eventually([&] { return io.DroppedCount() == sent.size() + 20000 - 2u * capacity; },
+                           milliseconds(2000)));
     io.ClearInput();
-    ASSERT_TRUE(events.WaitForReceived(sent.size() + more.size(), milliseconds(5000)));
-    EXPECT_TRUE(Eventually([&] { return io.BufferedCount() == 20000 - capacity; }, milliseconds(2000)))
-        << io.BufferedCount();
-    Bytes tail(static_cast<std::size_t>(20000 - capacity));
-    EXPECT_EQ(io.Read(tail.data(), static_cast<int>(tail.size()), 1000), static_cast<int>(tail.size()));
-    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), more.end() - static_cast<long>(tail.size())));
+    EXPECT_EQ(io.BufferedCount(), 0);
+    const Bytes reply = {0x12, 0x34};
+    ASSERT_TRUE(printer.Transmit(reply));
+    Bytes got(2);
+    EXPECT_EQ(io.Read(got.data(), 2, 2000), 2);
+    EXPECT_EQ(got, reply);
+
+    // Over a full ring the reader still sees the printer hang up.
+    ASSERT_TRUE(printer.Transmit(Pattern(17 * 1024, 4)));
+    ASSERT_TRUE(Eventually([&] { return io.BufferedCount() == capacity; }, milliseconds(5000)));
+    printer.Stop();
+    EXPECT_TRUE(events.WaitForClosed(1, milliseconds(5000)));
+    EXPECT_EQ(events.ClosedCalls(), 1);
 }
 
 TEST_F(ThreadIO, ChunkSizeIsBetweenOneAnd1024) {
@@ -184,6 +190,9 @@ TEST_F(ThreadIO, PeerThatGoesAwayClosesThePortOnceOnACloseThread) {
         VKTcpClientIO_posix port;
         port.SetClosedCallback(&CallbackRecorder::OnClosed, &rowEvents);
         ASSERT_TRUE(port.Connect(nullptr, "127.0.0.1", port_, 2000)) << "row " << i;
+        // The drop must reach this connection, not the previous one the printer may still hold.
+        ASSERT_TRUE(printer.WaitForConnectionsAccepted(static_cast<int>(i) + 2, milliseconds(10000)))
+            << "row " << i;
         ::testing::internal::CaptureStdout();
         printer.DropConnectionAfter(0, rows[i].reset);
         const bool closed = rowEvents.WaitForClosed(1, milliseconds(10000));

@@ -1,12 +1,15 @@
 // The virtual test printer, driven by a plain socket client and a plain terminal.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -208,4 +211,41 @@ TEST(VirtualPrinter, WaitForBytesGivesUpAtItsTimeOut) {
     EXPECT_EQ(printer.ListenTcp(), 0) << "one listener per printer";
     printer.Stop();
     printer.Stop();  // twice is harmless
+}
+
+// Clients that connect in a burst all complete their connect at once, though the printer
+// takes them one at a time: the listen backlog holds them.
+TEST(VirtualPrinter, BurstOfConnectsAllCompleteWhileTheFirstIsServed) {
+    VirtualPrinter printer;
+    const unsigned short port = printer.ListenTcp();
+    ASSERT_NE(port, 0) << printer.LastError();
+    constexpr int kClients = 300;
+    std::vector<int> fds;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < kClients; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0) << "client " << i;
+        fds.push_back(fd);
+        const int r = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        ASSERT_TRUE(r == 0 || errno == EINPROGRESS) << "client " << i << ": " << errno;
+    }
+    // A dropped SYN is retried only after a second or more: well within this wait, every
+    // connect completes at once or not for seconds.
+    const auto end = std::chrono::steady_clock::now() + milliseconds(900);
+    int connected = 0;
+    for (int fd : fds) {
+        pollfd wait{fd, POLLOUT, 0};
+        int error = -1;
+        socklen_t size = sizeof error;
+        const auto left = std::chrono::duration_cast<milliseconds>(end - std::chrono::steady_clock::now());
+        if (::poll(&wait, 1, static_cast<int>(std::max<long long>(0, left.count()))) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
+            error == 0) {
+            ++connected;
+        }
+    }
+    EXPECT_EQ(connected, kClients);
+    for (int fd : fds) ::close(fd);
 }

@@ -61,7 +61,7 @@ unsigned short VirtualPrinter::ListenTcp(unsigned short port) {
     address.sin_port = htons(port);
     socklen_t size = sizeof address;
     if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, 8) != 0 ||
+        ::listen(listenFd_, SOMAXCONN) != 0 ||
         ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
         Fail("listen on 127.0.0.1:" + std::to_string(port), errno);
         CloseDescriptor(listenFd_);
