@@ -1,5 +1,6 @@
-/*
- * vkprinter.h - the flat C call interface of the printer SDK.
+/**
+ * @file vkprinter.h
+ * The flat C call interface of the printer SDK.
  *
  * Every function works on an opaque PrinterHandle that one of the Port_Open* calls creates.
  * A handle stays valid until Port_Close; after that every call with the stale pointer returns
