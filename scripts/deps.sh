@@ -4,6 +4,7 @@ VK_PACKAGES=(
   build-essential cmake pkg-config ninja-build
   qtbase5-dev qttools5-dev-tools libqt5svg5
   libjbig-dev libzint-dev libqrencode-dev libcups2-dev cups-daemon cups-client
+  libpng-dev libjpeg-dev doxygen
   fonts-droid-fallback
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth iproute2 util-linux
