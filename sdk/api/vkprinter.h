@@ -44,10 +44,10 @@
  * The version of this header. Port_GetVersion gives the version of the library actually
  * loaded, which may be newer than the header a program was built with.
  */
-#define VKPRINTER_VERSION_MAJOR 0
-#define VKPRINTER_VERSION_MINOR 1
-#define VKPRINTER_VERSION_PATCH 0
-#define VKPRINTER_VERSION_STRING "0.1.0"
+#define VKPRINTER_VERSION_MAJOR 0        /**< incompatible changes of the call interface */
+#define VKPRINTER_VERSION_MINOR 1        /**< new calls, compatible */
+#define VKPRINTER_VERSION_PATCH 0        /**< mends only */
+#define VKPRINTER_VERSION_STRING "0.1.0" /**< "MAJOR.MINOR.PATCH", as Port_GetVersion gives it */
 
 #ifdef __cplusplus
 extern "C" {

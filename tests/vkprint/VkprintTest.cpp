@@ -71,7 +71,7 @@ struct Row {
     Bytes bytes;       // what the printer must have received
     std::string out;   // standard output, exactly
     std::string err;   // a part standard error must contain ("" : must be empty)
-    std::function<void(VirtualPrinter&)> setUp;
+    std::function<void(VirtualPrinter&)> setUp = {};
 };
 
 std::ostream& operator<<(std::ostream& out, const Row& row) {
@@ -214,7 +214,7 @@ TEST_P(Invocations, Run) {
     ASSERT_NE(port, 0) << printer.LastError();
     const std::string uri = "tcp://127.0.0.1:" + std::to_string(port);
     std::vector<std::string> arguments = {kProgram};
-    for (const std::string& a : row.arguments) arguments.push_back(Replace(Replace(a, "{port}", uri), "{dir}", dir.Path()));
+    for (const std::string& a : row.arguments) arguments.push_back(Replace(Replace(a, "{port}", uri), "{dir}", dir.path()));
     ProgramOptions options;
     options.input = row.input;
     options.unset = {"VKPRINT_PORT"};
@@ -222,7 +222,7 @@ TEST_P(Invocations, Run) {
 
     EXPECT_EQ(run.exitStatus, row.exitStatus) << row << "\nstderr: " << run.err;
     EXPECT_EQ(run.out, row.out) << row;
-    const std::string err = Replace(row.err, "{dir}", dir.Path());
+    const std::string err = Replace(row.err, "{dir}", dir.path());
     if (err.empty())
         EXPECT_EQ(run.err, "") << row;
     else
