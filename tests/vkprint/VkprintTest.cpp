@@ -325,3 +325,28 @@ TEST(VkprintInterrupt, CtrlCEndsAStuckWrite) {
     EXPECT_NE(run.err.find(" of 16777216 bytes sent"), std::string::npos) << run.err;
     EXPECT_LT(seconds, 15.0) << "Ctrl-C must end the write at once, not after the time-out";
 }
+
+// A serial port named with settings (those a pseudo-terminal can take): the virtual printer answers the
+// status request through the whole serial path.
+TEST(VkprintPorts, SerialWithSettings) {
+    VirtualPrinter printer;
+    const std::string device = printer.OpenPseudoTerminal();
+    ASSERT_NE(device, "") << printer.LastError();
+    const ProgramRun run = RunProgram(
+        {kProgram, "status", "--json", "--port", "serial:" + device + "?baud=19200&data=8&parity=none&stop=2&flow=xon"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("{\"bytes\": [22, 18, 18, 22]", 0), 0u) << run.out;
+    EXPECT_EQ(ToHex(printer.Received()), ToHex(kStatusRequests));
+}
+
+// Device ports that do not exist: exit 1, one line naming the port and the library's reason.
+TEST(VkprintPorts, MissingDevicesSayWhich) {
+    for (const std::string uri : {"usb:0483:5743", "usb:/dev/usb/lp-none", "lpt:/dev/lp-none",
+                                  "serial:/dev/tty-none?baud=115200"}) {
+        const ProgramRun run = RunProgram({kProgram, "selftest", "--port", uri});
+        EXPECT_EQ(run.exitStatus, 1) << uri << ": " << run.err;
+        EXPECT_EQ(run.err.rfind("vkprint: cannot open " + uri + ": ", 0), 0u) << run.err;
+        EXPECT_GT(run.err.size(), ("vkprint: cannot open " + uri + ": \n").size()) << "a reason: " << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    }
+}
