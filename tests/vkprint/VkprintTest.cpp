@@ -326,8 +326,8 @@ TEST(VkprintInterrupt, CtrlCEndsAStuckWrite) {
     EXPECT_LT(seconds, 15.0) << "Ctrl-C must end the write at once, not after the time-out";
 }
 
-// A serial port named with settings (those a pseudo-terminal can take): the virtual printer answers the
-// status request through the whole serial path.
+// A serial port named with settings (those a pseudo-terminal can take): the virtual printer
+// answers the status request through the whole serial path.
 TEST(VkprintPorts, SerialWithSettings) {
     VirtualPrinter printer;
     const std::string device = printer.OpenPseudoTerminal();
