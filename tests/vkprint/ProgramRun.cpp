@@ -53,7 +53,9 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, const ProgramOp
     while (open > 0) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                                  std::chrono::steady_clock::now() - start).count();
-        if (options.interruptAfterMs >= 0 && !interrupted && elapsed >= options.interruptAfterMs) {
+        const bool due = (options.interruptAfterMs >= 0 && elapsed >= options.interruptAfterMs) ||
+                         (options.interruptWhen && options.interruptWhen());
+        if (!interrupted && due) {
             kill(pid, SIGINT);
             interrupted = true;
         }
@@ -65,6 +67,7 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, const ProgramOp
         int wait = static_cast<int>(options.limitMs - elapsed);
         if (options.interruptAfterMs >= 0 && !interrupted)
             wait = static_cast<int>(std::max<long long>(0, options.interruptAfterMs - elapsed));
+        if (options.interruptWhen && !interrupted) wait = std::min(wait, 50);
         if (poll(fds, 2, wait) < 0) continue;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;

@@ -3,6 +3,7 @@
 #ifndef VK_TESTS_VKPRINT_PROGRAMRUN_H
 #define VK_TESTS_VKPRINT_PROGRAMRUN_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct ProgramOptions {
     std::vector<std::string> environment;  // NAME=VALUE added to ours
     std::vector<std::string> unset;        // names removed from ours
     int interruptAfterMs = -1;         // >= 0: SIGINT after this long
+    std::function<bool()> interruptWhen;   // set: SIGINT once it returns true (asked every 50 ms)
     int limitMs = 60000;               // killed after this long
 };
 

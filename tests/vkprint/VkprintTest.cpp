@@ -311,10 +311,20 @@ TEST(VkprintInterrupt, CtrlCEndsAStuckWrite) {
     VirtualPrinter printer;
     const unsigned short port = printer.ListenTcp(0);
     ASSERT_NE(port, 0);
+    // The printer takes the connection but reads nothing, so the write gets stuck with the
+    // connection's buffers full; Ctrl-C comes a second after the program connected (the file
+    // is read before, so by then it is writing, however slow this build is).
     printer.SetReading(false);
     ProgramOptions options;
-    options.interruptAfterMs = 1500;
-    options.limitMs = 30000;  // the chunk time-out alone would be 20 s
+    std::chrono::steady_clock::time_point connectedAt{};
+    options.interruptWhen = [&] {
+        if (connectedAt == std::chrono::steady_clock::time_point{}) {
+            if (printer.ConnectionsAccepted() == 0) return false;
+            connectedAt = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - connectedAt > std::chrono::seconds(1);
+    };
+    options.limitMs = 60000;  // the chunk time-out alone would be 20 s
     const auto start = std::chrono::steady_clock::now();
     const ProgramRun run = RunProgram(
         {kProgram, "raw", "--file", path, "--port", "tcp://127.0.0.1:" + std::to_string(port)}, options);

@@ -4,10 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "Failure.h"
+#include "FileBytes.h"
 
 CommandComposer::CommandComposer() {
     const char* folder = std::getenv("TMPDIR");
@@ -34,7 +33,5 @@ void CommandComposer::Require(int result, const std::string& what) {
 
 std::vector<unsigned char> CommandComposer::Take() {
     Port_Close(handle_);
-    std::ifstream file(path_, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(file),
-                                      std::istreambuf_iterator<char>());
+    return ReadFileBytes(path_);
 }

@@ -6,14 +6,13 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include <jpeglib.h>
 #include <png.h>
 
 #include "Failure.h"
+#include "FileBytes.h"
 
 namespace {
 
@@ -24,13 +23,6 @@ void CheckSize(const std::string& path, long long width, long long height) {
     if (width <= 0 || height <= 0 || width * height > kMaxPixels)
         throw Failure(path + ": a picture of " + std::to_string(width) + " x " +
                       std::to_string(height) + " pixels cannot be printed");
-}
-
-std::vector<unsigned char> ReadWholeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw Failure("cannot read " + path + ": " + std::strerror(errno));
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(file),
-                                      std::istreambuf_iterator<char>());
 }
 
 GrayPicture ReadPng(const std::string& path, const std::vector<unsigned char>& data) {
@@ -163,7 +155,7 @@ GrayPicture ReadNetpbm(const std::string& path, const std::vector<unsigned char>
 }  // namespace
 
 GrayPicture ReadPictureFile(const std::string& path) {
-    const std::vector<unsigned char> data = ReadWholeFile(path);
+    const std::vector<unsigned char> data = ReadFileBytes(path);
     if (data.size() >= 8 && png_sig_cmp(data.data(), 0, 8) == 0) return ReadPng(path, data);
     if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return ReadJpeg(path, data);
     if (data.size() >= 2 && data[0] == 'P' && (data[1] == '4' || data[1] == '5' || data[1] == '6'))

@@ -4,12 +4,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 
 #include "CommandComposer.h"
 #include "Failure.h"
+#include "FileBytes.h"
 #include "HexArguments.h"
 #include "JobSender.h"
 #include "PictureFile.h"
@@ -134,9 +134,7 @@ int RunRaw(const Invocation& invocation) {
     if (invocation.Has("--file")) {
         if (!invocation.arguments.empty()) throw UsageError("raw takes hex bytes or --file, not both");
         const std::string path = invocation.Value("--file", "");
-        std::ifstream file(path, std::ios::binary);
-        if (!file) throw Failure("cannot read " + path + ": " + std::strerror(errno));
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        bytes = ReadFileBytes(path);
         if (bytes.empty()) throw Failure(path + " is empty: nothing to send");
     } else {
         if (invocation.arguments.empty()) throw UsageError("raw needs hex bytes or --file F");
