@@ -4,6 +4,7 @@ VK_PACKAGES=(
   build-essential cmake pkg-config ninja-build
   qtbase5-dev qttools5-dev-tools libqt5svg5 qttranslations5-l10n
   libjbig-dev libzint-dev libqrencode-dev libcups2-dev cups-daemon cups-client
+  libpng-dev libjpeg-dev doxygen
   fonts-droid-fallback
   libfreetype-dev libpng-dev fonts-dejavu-core libzbar-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -165,6 +165,16 @@ VKPRINTER_API int Port_SetClosedCallback(PrinterHandle* handle, ClosedCallback c
     });
 }
 
+VKPRINTER_API int Port_SetWrittenCallback(PrinterHandle* handle, WrittenCallback callback,
+                                          void* user) {
+    return CallWithHandle(handle, 0, [&](PrinterHandle& h) {
+        h.currentPort->SetWrittenCallback(callback, user);
+        return 1;
+    });
+}
+
+VKPRINTER_API const char* Port_GetVersion(void) { return VKPRINTER_VERSION_STRING; }
+
 VKPRINTER_API void Port_SetBleOptions(PrinterHandle* handle, int a, int b, int c, int d) {
     CallWithHandle(handle, [=](PrinterHandle& h) {
         if (h.currentPort == static_cast<VKIO*>(&h.blePort)) h.blePort.SetOptions(a, b, c, d);

@@ -209,6 +209,21 @@ VKPRINTER_API int Pos_PrintTextUTF8(PrinterHandle* handle, const char16_t* text)
     });
 }
 
+VKPRINTER_API int Pos_PrintTextUtf8Bytes(PrinterHandle* handle, const char* utf8,
+                                         const char* printerEncoding) {
+    return PrinterCall(handle, [&](PrinterHandle& h) {
+        if (!utf8) {
+            CallFailure::InvalidArgument("Pos_PrintTextUtf8Bytes: the text is null");
+            return false;
+        }
+        // Checked and converted whole before anything is sent; the conversion records why
+        // it refused.
+        std::unique_ptr<char, void (*)(void*)> converted(
+            ConvertFromUtf8(utf8, printerEncoding ? printerEncoding : kUtf8), std::free);
+        return converted && h.posPrinter.PrintText(converted.get());
+    });
+}
+
 VKPRINTER_API int Pos_SetBarcodeUnitWidth(PrinterHandle* handle, int n) {
     return PrinterCall(handle, [&](PrinterHandle& h) { return SetBarcodeUnitWidth(h, n); });
 }

@@ -1,5 +1,6 @@
-/*
- * vkprinter.h - the flat C call interface of the printer SDK.
+/**
+ * @file vkprinter.h
+ * The flat C call interface of the printer SDK.
  *
  * Every function works on an opaque PrinterHandle that one of the Port_Open* calls creates.
  * A handle stays valid until Port_Close; after that every call with the stale pointer returns
@@ -42,6 +43,15 @@
 #else
 #define VKPRINTER_API
 #endif
+
+/*
+ * The version of this header. Port_GetVersion gives the version of the library actually
+ * loaded, which may be newer than the header a program was built with.
+ */
+#define VKPRINTER_VERSION_MAJOR 0        /**< incompatible changes of the call interface */
+#define VKPRINTER_VERSION_MINOR 1        /**< new calls, compatible */
+#define VKPRINTER_VERSION_PATCH 0        /**< mends only */
+#define VKPRINTER_VERSION_STRING "0.1.0" /**< "MAJOR.MINOR.PATCH", as Port_GetVersion gives it */
 
 #ifdef __cplusplus
 extern "C" {
@@ -101,6 +111,158 @@ typedef void (*NetPrinterCallbackW)(const char16_t* localIp, const char16_t* mac
 #define VK_ERR_OUTCOME_UNKNOWN 21      /**< a spooler flush whose outcome is unknown */
 #define VK_ERR_ENCODING 22             /**< text the printer's encoding cannot hold */
 #define VK_ERR_OUT_OF_MEMORY 23        /**< memory ran out */
+
+/* ---------------------------------------------------------------------------------------- */
+/* Named values of coded arguments and results                                               */
+/* ---------------------------------------------------------------------------------------- */
+/*
+ * Every call still takes and returns plain int: these names only spell the numbers the calls
+ * document, so programs read better. The printer receives exactly the number given.
+ */
+
+/** @name Barcode types (Pos_PrintBarcode; Pos_PageDrawBarcode also takes each value - 65) */
+/** @{ */
+#define VK_BARCODE_UPCA 65    /**< UPC-A, 11 or 12 digits */
+#define VK_BARCODE_UPCE 66    /**< UPC-E, 6 to 8 or 11 to 12 digits */
+#define VK_BARCODE_EAN13 67   /**< EAN-13 (JAN-13), 12 or 13 digits */
+#define VK_BARCODE_EAN8 68    /**< EAN-8 (JAN-8), 7 or 8 digits */
+#define VK_BARCODE_CODE39 69  /**< Code 39 */
+#define VK_BARCODE_ITF 70     /**< Interleaved 2 of 5, an even number of digits */
+#define VK_BARCODE_CODABAR 71 /**< Codabar (NW-7) */
+#define VK_BARCODE_CODE93 72  /**< Code 93 */
+#define VK_BARCODE_CODE128 73 /**< Code 128; the data starts with the code set, e.g. "{B" */
+/** @} */
+
+/** @name QR code error-correction levels (Pos_PrintQRCode, Pos_PageDrawQRCode) */
+/** @{ */
+#define VK_QR_LEVEL_L 1 /**< about 7 % of the symbol can be restored */
+#define VK_QR_LEVEL_M 2 /**< about 15 % */
+#define VK_QR_LEVEL_Q 3 /**< about 25 % */
+#define VK_QR_LEVEL_H 4 /**< about 30 % */
+/** @} */
+
+/** @name Alignments (Pos_SetAlignment) */
+/** @{ */
+#define VK_ALIGN_LEFT 0
+#define VK_ALIGN_CENTER 1
+#define VK_ALIGN_RIGHT 2
+/** @} */
+
+/** @name Human-readable line of barcodes (Pos_SetBarcodeHriPosition, Pos_SetBarcodeHriFont) */
+/** @{ */
+#define VK_HRI_NONE 0
+#define VK_HRI_ABOVE 1
+#define VK_HRI_BELOW 2
+#define VK_HRI_BOTH 3
+#define VK_HRI_FONT_LARGE 0 /**< font A, 12 x 24 dots */
+#define VK_HRI_FONT_SMALL 1 /**< font B */
+/** @} */
+
+/** @name Underline (Pos_SetUnderline) and emphasis (Pos_SetEmphasized) */
+/** @{ */
+#define VK_UNDERLINE_OFF 0
+#define VK_UNDERLINE_THIN 1
+#define VK_UNDERLINE_THICK 2
+#define VK_EMPHASIS_OFF 0
+#define VK_EMPHASIS_ON 1
+/** @} */
+
+/** @name Multi-byte text encodings (Pos_SetMultiByteEncoding, Pos_PrintTextUtf8Bytes) */
+/** @{ */
+#define VK_ENCODING_GBK 0  /**< the text that follows is GBK */
+#define VK_ENCODING_UTF8 1 /**< the text that follows is UTF-8 */
+/** @} */
+
+/** @name Cash drawer connectors (Pos_KickOutDrawer) */
+/** @{ */
+#define VK_DRAWER_PIN_2 0 /**< drawer connector pin 2, the first drawer */
+#define VK_DRAWER_PIN_5 1 /**< drawer connector pin 5, the second drawer */
+/** @} */
+
+/** @name Print density (Pos_SetPrintDensity) */
+/** @{ */
+#define VK_DENSITY_LIGHT 0
+#define VK_DENSITY_NORMAL 1
+#define VK_DENSITY_DARK 2
+/** @} */
+
+/** @name Page mode: print directions (Pos_SetPageDirection) and placement codes for x and y */
+/** @{ */
+#define VK_PAGE_DIRECTION_LEFT_TO_RIGHT 0 /**< starting top left */
+#define VK_PAGE_DIRECTION_BOTTOM_TO_TOP 1 /**< starting bottom left */
+#define VK_PAGE_DIRECTION_RIGHT_TO_LEFT 2 /**< starting bottom right */
+#define VK_PAGE_DIRECTION_TOP_TO_BOTTOM 3 /**< starting top right */
+#define VK_PLACE_START (-1)  /**< against the left (top) edge of the page area */
+#define VK_PLACE_CENTER (-2) /**< centred in the page area */
+#define VK_PLACE_END (-3)    /**< against the right (bottom) edge of the page area */
+#define VK_COLOR_WHITE 0     /**< Pos_PageFillRect, Pos_PageDrawRect, Label_DrawRect */
+#define VK_COLOR_BLACK 1
+/** @} */
+
+/** @name Pictures: pixel types, binarization methods and receipt raster forms */
+/** @{ */
+#define VK_PIXEL_MONO1_MSB 1 /**< one bit per pixel, leftmost pixel in bit 7, 1 = dot */
+#define VK_PIXEL_MONO1_LSB 2 /**< one bit per pixel, leftmost pixel in bit 0, 1 = dot */
+#define VK_PIXEL_GRAY8 3     /**< one byte per pixel, 0 black, 255 white */
+#define VK_PIXEL_RGB888 4    /**< bytes R G B */
+#define VK_PIXEL_BGR888 5    /**< bytes B G R */
+#define VK_PIXEL_ARGB8888 6  /**< bytes A R G B (alpha ignored) */
+#define VK_PIXEL_RGBA8888 7  /**< bytes R G B A */
+#define VK_PIXEL_ABGR8888 8  /**< bytes A B G R */
+#define VK_PIXEL_BGRA8888 9  /**< bytes B G R A */
+#define VK_BINARIZE_DITHER 0    /**< ordered dithering */
+#define VK_BINARIZE_THRESHOLD 1 /**< one threshold at the picture's mean gray level */
+#define VK_RASTER_PLAIN 0 /**< uncompressed bands of 24 rows (GS v 0) */
+#define VK_RASTER_RLE 1   /**< one run-length coded command per row */
+#define VK_RASTER_JBIG 2  /**< JBIG-coded bands of 24 rows */
+/** @} */
+
+/** @name Serial port settings (Port_OpenCom) */
+/** @{ */
+#define VK_PARITY_NONE 0
+#define VK_PARITY_ODD 1
+#define VK_PARITY_EVEN 2
+#define VK_PARITY_MARK 3
+#define VK_PARITY_SPACE 4
+#define VK_STOPBITS_ONE 0
+#define VK_STOPBITS_ONE_AND_HALF 1 /**< cannot be done on Linux: the open fails */
+#define VK_STOPBITS_TWO 2
+#define VK_FLOW_NONE 0
+#define VK_FLOW_XONXOFF 1
+#define VK_FLOW_RTSCTS 2
+#define VK_FLOW_DSRDTR 3 /**< cannot be done on Linux: the open fails */
+/** @} */
+
+/** @name Results of Pos_QueryPrinterBufferEmpty and Pos_QueryPrintResult */
+/** @{ */
+#define VK_QUERY_OK 0                 /**< buffer empty / ticket printed */
+#define VK_QUERY_FAILED (-1)          /**< invalid handle, unusable or closed port */
+#define VK_QUERY_WRITE_FAILED (-2)    /**< the request went out only in part */
+#define VK_QUERY_READ_FAILED (-3)     /**< reading the answer failed */
+#define VK_QUERY_NO_ANSWER (-4)       /**< no answer in time (buffer: not empty) */
+#define VK_QUERY_PRINTER_OFFLINE (-102) /**< print result: the printer reported offline */
+#define VK_QUERY_NOT_PRINTED (-103)   /**< print result: the printer did not print it */
+/** @} */
+
+/**
+ * @name Status bits of Pos_QueryPrinterStatus
+ * Masks over the 32-bit value: byte 0 answers DLE EOT 1 (printer), byte 1 DLE EOT 2 (offline
+ * cause), byte 2 DLE EOT 3 (error cause), byte 3 DLE EOT 4 (paper sensors). Test a value that
+ * is not -1 (failure). Two conditions are reported by a clear bit, as the notes say.
+ */
+/** @{ */
+#define VK_STATUS_DRAWER_CLOSED 0x00000004u /**< clear: the drawer is open */
+#define VK_STATUS_OFFLINE 0x00000008u
+#define VK_STATUS_COVER_OPEN 0x00000400u
+#define VK_STATUS_FEED_BUTTON 0x00000800u /**< the feed button is pressed */
+#define VK_STATUS_PAPER_OUT 0x00002000u
+#define VK_STATUS_ERROR 0x00004000u
+#define VK_STATUS_CUTTER_ERROR 0x00080000u
+#define VK_STATUS_UNRECOVERABLE_ERROR 0x00200000u
+#define VK_STATUS_TEMPERATURE_OR_VOLTAGE 0x00400000u /**< head temperature or voltage out of range */
+#define VK_STATUS_PAPER_NEAR_END 0x0C000000u /**< both bits set: the paper is nearly used up */
+#define VK_STATUS_PAPER_TAKEN 0x04000000u /**< clear: the printed paper has not been taken */
+/** @} */
 
 /* ---------------------------------------------------------------------------------------- */
 /* Opening ports. Each returns a new handle, or null when the port cannot be opened or 100   */
@@ -224,6 +386,27 @@ VKPRINTER_API int Port_SetReceivedCallback(PrinterHandle* handle, ReceivedCallba
  */
 VKPRINTER_API int Port_SetClosedCallback(PrinterHandle* handle, ClosedCallback callback,
                                          void* user);
+
+/**
+ * Installs the callback that sees every write: each call of the interface that writes (raw
+ * writes, commands, queries' requests) calls it on the writing thread, after the write, with
+ * the bytes the port took (also when it took only part of them; not when it took none).
+ * Replaces any earlier one; null removes it. The callback must not call into the library for
+ * the same handle except the Port_Get* calls.
+ * @param handle in: the port
+ * @param callback in: the new callback, or null
+ * @param user in: passed to the callback as it stands
+ * @return 1, or 0 for an invalid handle
+ */
+VKPRINTER_API int Port_SetWrittenCallback(PrinterHandle* handle, WrittenCallback callback,
+                                          void* user);
+
+/**
+ * The version of the library loaded, "MAJOR.MINOR.PATCH" (VKPRINTER_VERSION_STRING of the
+ * header it was built with). May be called from any thread, also before any port is opened.
+ * @return static text, never null; not to be freed
+ */
+VKPRINTER_API const char* Port_GetVersion(void);
 
 /** Passes four options to a Bluetooth low-energy port; does nothing on other ports. */
 VKPRINTER_API void Port_SetBleOptions(PrinterHandle* handle, int a, int b, int c, int d);
@@ -471,6 +654,22 @@ VKPRINTER_API int Pos_PrintTextGBK(PrinterHandle* handle, const char16_t* text);
  * @return 1 or 0
  */
 VKPRINTER_API int Pos_PrintTextUTF8(PrinterHandle* handle, const char16_t* text);
+
+/**
+ * Sends UTF-8 text (as C programs usually hold it) in the printer's encoding, without a line
+ * end; the caller has put the printer into the matching encoding (Pos_SetMultiByteMode and
+ * Pos_SetMultiByteEncoding with VK_ENCODING_UTF8 or VK_ENCODING_GBK). The whole text is
+ * checked first: bytes that are not well-formed UTF-8 (a stray continuation byte, a cut
+ * sequence, an overlong form, a surrogate, a value above U+10FFFF) make the call send
+ * nothing, as does a character GBK lacks; the last error then says where.
+ * @param handle in: the printer
+ * @param utf8 in: zero-terminated UTF-8 text; null gives 0
+ * @param printerEncoding in: "UTF-8" (also null) sends the bytes as they are, "GBK" converts
+ *        them; the names are matched without regard to case; any other name gives 0
+ * @return 1 or 0
+ */
+VKPRINTER_API int Pos_PrintTextUtf8Bytes(PrinterHandle* handle, const char* utf8,
+                                         const char* printerEncoding);
 
 /** Sets the barcode module width (GS w n) and remembers it. @param handle in @param n in: dots @return 1 or 0 */
 VKPRINTER_API int Pos_SetBarcodeUnitWidth(PrinterHandle* handle, int n);

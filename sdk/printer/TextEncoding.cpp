@@ -6,12 +6,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+
+#include <strings.h>
 
 #include "api/vkprinter.h"
 #include "io/DiagnosticLog.h"
 #include "io/TextHelpers.h"
 #include "io/ThreadLastError.h"
+#include "printer/Utf8Text.h"
 
 namespace {
 
@@ -82,4 +86,57 @@ char* ConvertFromWideChar(const char16_t* text, const char* targetEncoding) {
     std::free(work);
     iconv_close(descriptor);
     return result;
+}
+
+char* ConvertFromUtf8(const char* text, const char* targetEncoding) {
+    if (!text || !targetEncoding) return nullptr;
+    const std::size_t invalidAt = FindInvalidUtf8(text);
+    if (invalidAt != kUtf8Valid) {
+        ThreadLastError::Set(VK_ERR_ENCODING, "the text is not valid UTF-8: byte " +
+                                                  std::to_string(invalidAt + 1) +
+                                                  " does not start or continue a character");
+        return nullptr;
+    }
+    const bool toUtf8 = strcasecmp(targetEncoding, "UTF-8") == 0;
+    if (!toUtf8 && strcasecmp(targetEncoding, "GBK") != 0) {
+        ThreadLastError::Set(VK_ERR_INVALID_ARGUMENT, std::string("the printer encoding \"") +
+                                                          targetEncoding +
+                                                          "\" is neither UTF-8 nor GBK");
+        return nullptr;
+    }
+    if (toUtf8) {
+        char* copy = DuplicateString(text);
+        if (!copy) ThreadLastError::Set(VK_ERR_OUT_OF_MEMORY, "out of memory converting a text");
+        return copy;
+    }
+
+    iconv_t descriptor = iconv_open("GBK", "UTF-8");
+    if (descriptor == reinterpret_cast<iconv_t>(-1)) {
+        ThreadLastError::Set(VK_ERR_ENCODING, "this system cannot convert text to GBK");
+        return nullptr;
+    }
+    // GBK never takes more bytes than UTF-8 for the same character; one spare zero byte.
+    const std::size_t length = std::strlen(text);
+    char* work = static_cast<char*>(std::calloc(length + 1, 1));
+    if (!work) {
+        ThreadLastError::Set(VK_ERR_OUT_OF_MEMORY, "out of memory converting a text");
+        iconv_close(descriptor);
+        return nullptr;
+    }
+    char* input = const_cast<char*>(text);
+    std::size_t inputLeft = length;
+    char* output = work;
+    std::size_t outputLeft = length;
+    if (iconv(descriptor, &input, &inputLeft, &output, &outputLeft) == static_cast<std::size_t>(-1)) {
+        // Only a character GBK lacks can stop a conversion of valid UTF-8 here.
+        std::size_t character = 1;
+        for (const char* p = text; p < input; ++p)
+            if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++character;
+        ThreadLastError::Set(VK_ERR_ENCODING, "the text cannot be converted to GBK: character " +
+                                                  std::to_string(character) + " has no form in it");
+        std::free(work);
+        work = nullptr;
+    }
+    iconv_close(descriptor);
+    return work;
 }

@@ -10,4 +10,10 @@
 // on standard output.
 char* ConvertFromWideChar(const char16_t* text, const char* targetEncoding);
 
+// Zero-terminated UTF-8 text -> zero-terminated text in targetEncoding ("UTF-8" or "GBK",
+// matched without regard to case). The result comes from malloc and the caller frees it.
+// Null, with the reason as the thread's last error, when text is not well-formed UTF-8, when a
+// character cannot be represented, for another encoding, or when memory runs out.
+char* ConvertFromUtf8(const char* text, const char* targetEncoding);
+
 #endif

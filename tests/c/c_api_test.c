@@ -1,11 +1,19 @@
-/* Compiled as C11: the public header must be usable from C. Opens a file port, writes,
- * flushes and closes it, and checks the bytes in the file. */
+/* Compiled as C11: the public header must be usable from C. Opens a file port, writes raw
+ * bytes and UTF-8 text, flushes and closes it, and checks the bytes in the file and what the
+ * written callback saw. */
 #include <stdio.h>
 #include <string.h>
 
 #include "vkprinter.h"
 
 static int closedCount;
+static int writtenBytes;
+
+static void OnWritten(const unsigned char* bytes, int count, void* user) {
+    (void)bytes;
+    (void)user;
+    writtenBytes += count;
+}
 
 static void OnClosed(void* user) {
     (void)user;
@@ -21,7 +29,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (Port_SetClosedCallback(handle, OnClosed, NULL) != 1) return 2;
+    if (Port_SetWrittenCallback(handle, OnWritten, NULL) != 1) return 2;
     if (Port_Write(handle, bytes, (int)sizeof bytes, 1000) != (int)sizeof bytes) return 3;
+    /* UTF-8 from C: "中" goes out as GBK D6 D0; a broken sequence sends nothing. */
+    if (Pos_PrintTextUtf8Bytes(handle, "\xE4\xB8\xAD", "GBK") != 1) return 3;
+    if (Pos_PrintTextUtf8Bytes(handle, "\xE4\xB8", "UTF-8") != 0) return 3;
+    if (Port_GetLastError() != VK_ERR_ENCODING) return 3;
+    if (writtenBytes != (int)sizeof bytes + 2) return 3;
+    if (strcmp(Port_GetVersion(), VKPRINTER_VERSION_STRING) != 0) return 3;
     Port_Flush(handle);
     Port_Close(handle);
     if (closedCount != 1) return 4;
@@ -32,7 +47,9 @@ int main(int argc, char** argv) {
     unsigned char back[16];
     size_t n = fread(back, 1, sizeof back, file);
     fclose(file);
-    if (n != sizeof bytes || memcmp(back, bytes, n) != 0) return 7;
+    if (n != sizeof bytes + 2 || memcmp(back, bytes, sizeof bytes) != 0 || back[sizeof bytes] != 0xD6 ||
+        back[sizeof bytes + 1] != 0xD0)
+        return 7;
     puts("ok");
     return 0;
 }

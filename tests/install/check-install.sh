@@ -21,4 +21,14 @@ cmake -S "$src" -B "$work/cmake-consumer" -DCMAKE_PREFIX_PATH="$work/prefix" >/d
 cmake --build "$work/cmake-consumer" >/dev/null
 LD_LIBRARY_PATH=$libdir "$work/cmake-consumer/consumer" "$work/out2.bin"
 cmp <(printf 'installed\n') "$work/out2.bin"
+
+# The .pc file, the header and the library say the same version.
+pcversion=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --modversion vkprinter)
+grep -q "^#define VKPRINTER_VERSION_STRING \"$pcversion\"" "$work/prefix/include/vkprinter.h"
+
+# vkprint, when the tools are built, comes with its man page and finds the library itself.
+if [ -x "$work/prefix/bin/vkprint" ]; then
+  [ "$("$work/prefix/bin/vkprint" --version)" = "vkprint $pcversion (library $pcversion)" ]
+  test -f "$work/prefix/share/man/man1/vkprint.1"
+fi
 echo "install ok"

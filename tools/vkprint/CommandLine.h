@@ -1,0 +1,39 @@
+// The command line of one vkprint run: global options, the subcommand, its arguments and
+// options. Options may stand before or after the subcommand and between its arguments;
+// "--" ends them, so a text may start with a dash.
+#ifndef VK_TOOLS_VKPRINT_COMMANDLINE_H
+#define VK_TOOLS_VKPRINT_COMMANDLINE_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct OptionSpec {
+    const char* name;  // "--width"
+    bool takesValue;
+};
+
+struct Invocation {
+    std::string command;  // empty: none given
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> options;  // subcommand options; flags map to ""
+    std::string port;                            // --port/-p, else $VKPRINT_PORT
+    bool json = false;
+    bool verbose = false;
+    bool help = false;
+    bool version = false;
+
+    bool Has(const std::string& option) const { return options.count(option) != 0; }
+    std::string Value(const std::string& option, const std::string& fallback) const;
+    // The option as a whole number within [low, high]; UsageError otherwise.
+    long Number(const std::string& option, long fallback, long low, long high) const;
+    // The option as seconds (decimals allowed) within [0, 3600], returned in milliseconds.
+    int Milliseconds(const std::string& option, double fallbackSeconds) const;
+};
+
+// Finds the subcommand's options through optionsOf(name) (null: unknown subcommand, which the
+// caller reports). Throws UsageError for unknown options and missing values.
+Invocation ParseCommandLine(int argc, char** argv,
+                            const std::vector<OptionSpec>* (*optionsOf)(const std::string&));
+
+#endif

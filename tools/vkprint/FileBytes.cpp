@@ -1,0 +1,19 @@
+#include "FileBytes.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "Failure.h"
+
+std::vector<unsigned char> ReadFileBytes(const std::string& path) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) throw Failure("cannot read " + path + ": " + std::strerror(errno));
+    std::vector<unsigned char> bytes;
+    unsigned char block[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(block, 1, sizeof block, file.get())) > 0) bytes.insert(bytes.end(), block, block + n);
+    if (std::ferror(file.get())) throw Failure("cannot read " + path + ": " + std::strerror(errno));
+    return bytes;
+}

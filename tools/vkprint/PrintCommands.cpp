@@ -1,0 +1,178 @@
+#include "PrintCommands.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+
+#include "CommandComposer.h"
+#include "Failure.h"
+#include "FileBytes.h"
+#include "HexArguments.h"
+#include "JobSender.h"
+#include "PictureFile.h"
+#include "PrinterPort.h"
+#include "vkprinter.h"
+
+namespace {
+
+// Builds the job with compose(handle of the scratch port), then sends it.
+template <typename Compose>
+int ComposeAndSend(const Invocation& invocation, const std::string& label, Compose&& compose) {
+    // The port is opened first: a printer that cannot be reached is the likelier trouble.
+    PrinterPort port(invocation);
+    std::vector<unsigned char> job;
+    {
+        CommandComposer composer;
+        compose(composer.Handle());
+        job = composer.Take();
+    }
+    SendJob(port.Handle(), job, label);
+    return 0;
+}
+
+std::string ReadAll(std::istream& in) {
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The word of an option, checked against its list.
+int Choose(const Invocation& invocation, const std::string& option,
+           const std::vector<std::pair<std::string, int>>& words, const std::string& fallback) {
+    const std::string word = Lower(invocation.Value(option, fallback));
+    std::string list;
+    for (const auto& entry : words) {
+        if (word == entry.first) return entry.second;
+        list += (list.empty() ? "" : ", ") + entry.first;
+    }
+    throw UsageError(option + " must be one of " + list + ", not \"" + word + "\"");
+}
+
+// Receipt printers of 80 mm paper print 576 dots a line; wider pictures are scaled down.
+constexpr int kDefaultMaxWidth = 576;
+
+}  // namespace
+
+const std::vector<std::pair<std::string, int>>& BarcodeTypes() {
+    static const std::vector<std::pair<std::string, int>> types = {
+        {"upca", VK_BARCODE_UPCA},     {"upce", VK_BARCODE_UPCE},     {"ean13", VK_BARCODE_EAN13},
+        {"ean8", VK_BARCODE_EAN8},     {"code39", VK_BARCODE_CODE39}, {"itf", VK_BARCODE_ITF},
+        {"codabar", VK_BARCODE_CODABAR}, {"code93", VK_BARCODE_CODE93}, {"code128", VK_BARCODE_CODE128},
+    };
+    return types;
+}
+
+int RunText(const Invocation& invocation) {
+    const bool gbk = Choose(invocation, "--encoding", {{"utf8", 0}, {"utf-8", 0}, {"gbk", 1}}, "utf8") == 1;
+    std::string text = invocation.arguments[0];
+    if (text == "-") text = ReadAll(std::cin);
+    if (text.find('\0') != std::string::npos)
+        throw Failure("the text holds a zero byte at byte " + std::to_string(text.find('\0') + 1) +
+                      ": text must not contain binary data (use raw --file)");
+    // A text ends its line, so the printer prints it now rather than with the next one.
+    if (text.empty() || text.back() != '\n') text += '\n';
+    return ComposeAndSend(invocation, "text", [&](PrinterHandle* h) {
+        CommandComposer::Require(Pos_SetMultiByteMode(h), "cannot prepare the text");
+        CommandComposer::Require(Pos_SetMultiByteEncoding(h, gbk ? VK_ENCODING_GBK : VK_ENCODING_UTF8),
+                                 "cannot prepare the text");
+        CommandComposer::Require(Pos_PrintTextUtf8Bytes(h, text.c_str(), gbk ? "GBK" : "UTF-8"),
+                                 "cannot print the text");
+    });
+}
+
+int RunBarcode(const Invocation& invocation) {
+    const std::string name = Lower(invocation.arguments[0]);
+    int type = -1;
+    std::string names;
+    for (const auto& entry : BarcodeTypes()) {
+        if (entry.first == name) type = entry.second;
+        names += (names.empty() ? "" : ", ") + entry.first;
+    }
+    if (type < 0) throw UsageError("unknown barcode type \"" + invocation.arguments[0] + "\" (known: " + names + ")");
+    const std::string& data = invocation.arguments[1];
+    return ComposeAndSend(invocation, "barcode", [&](PrinterHandle* h) {
+        CommandComposer::Require(Pos_PrintBarcode(h, type, data.c_str()), "cannot print the barcode");
+    });
+}
+
+int RunQr(const Invocation& invocation) {
+    const int size = static_cast<int>(invocation.Number("--size", 6, 1, 16));
+    const int level = Choose(invocation, "--level",
+                             {{"l", VK_QR_LEVEL_L}, {"m", VK_QR_LEVEL_M}, {"q", VK_QR_LEVEL_Q}, {"h", VK_QR_LEVEL_H}},
+                             "m");
+    const std::string& data = invocation.arguments[0];
+    return ComposeAndSend(invocation, "qr", [&](PrinterHandle* h) {
+        CommandComposer::Require(Pos_PrintQRCode(h, size, level, data.c_str()), "cannot print the QR code");
+    });
+}
+
+int RunImage(const Invocation& invocation) {
+    const int method = Choose(invocation, "--method",
+                              {{"dither", VK_BINARIZE_DITHER}, {"threshold", VK_BINARIZE_THRESHOLD}}, "dither");
+    const int form = Choose(invocation, "--form",
+                            {{"plain", VK_RASTER_PLAIN}, {"rle", VK_RASTER_RLE}, {"jbig", VK_RASTER_JBIG}}, "plain");
+    const long width = invocation.Number("--width", 0, 1, 65535);
+    GrayPicture picture = ReadPictureFile(invocation.arguments[0]);
+    const int targetWidth = width ? static_cast<int>(width) : std::min(picture.width, kDefaultMaxWidth);
+    picture = ScaleToWidth(picture, targetWidth);
+    return ComposeAndSend(invocation, "image", [&](PrinterHandle* h) {
+        CommandComposer::Require(
+            Pos_PrintPicture(h, picture.pixels.data(), static_cast<int>(picture.pixels.size()), picture.width,
+                             picture.height, picture.width, VK_PIXEL_GRAY8, method, form),
+            "cannot print the picture");
+    });
+}
+
+int RunRaw(const Invocation& invocation) {
+    std::vector<unsigned char> bytes;
+    if (invocation.Has("--file")) {
+        if (!invocation.arguments.empty()) throw UsageError("raw takes hex bytes or --file, not both");
+        const std::string path = invocation.Value("--file", "");
+        bytes = ReadFileBytes(path);
+        if (bytes.empty()) throw Failure(path + " is empty: nothing to send");
+    } else {
+        if (invocation.arguments.empty()) throw UsageError("raw needs hex bytes or --file F");
+        bytes = ParseHexArguments(invocation.arguments);
+    }
+    PrinterPort port(invocation);
+    SendJob(port.Handle(), bytes, "raw");
+    return 0;
+}
+
+int RunCut(const Invocation& invocation) {
+    const bool partial = invocation.Has("--partial");
+    return ComposeAndSend(invocation, "cut", [&](PrinterHandle* h) {
+        CommandComposer::Require(partial ? Pos_HalfCutPaper(h) : Pos_FullCutPaper(h), "cannot cut");
+    });
+}
+
+int RunDrawer(const Invocation& invocation) {
+    const long pin = invocation.Number("--pin", 2, 2, 5);
+    if (pin != 2 && pin != 5) throw UsageError("--pin must be 2 or 5 (the drawer connector's pin)");
+    return ComposeAndSend(invocation, "drawer", [&](PrinterHandle* h) {
+        // 100 units on and off (200 ms at the usual 2 ms unit) open every common drawer.
+        CommandComposer::Require(
+            Pos_KickOutDrawer(h, pin == 2 ? VK_DRAWER_PIN_2 : VK_DRAWER_PIN_5, 100, 100),
+            "cannot open the drawer");
+    });
+}
+
+int RunBeep(const Invocation& invocation) {
+    const int count = static_cast<int>(invocation.Number("--count", 1, 1, 9));
+    const int ms = static_cast<int>(invocation.Number("--ms", 300, 100, 900));
+    return ComposeAndSend(invocation, "beep", [&](PrinterHandle* h) {
+        CommandComposer::Require(Pos_Beep(h, count, ms), "cannot beep");
+    });
+}
+
+int RunSelfTest(const Invocation& invocation) {
+    return ComposeAndSend(invocation, "selftest", [&](PrinterHandle* h) {
+        CommandComposer::Require(Pos_PrintSelfTestPage(h), "cannot start the self-test");
+    });
+}

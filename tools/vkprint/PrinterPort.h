@@ -1,0 +1,33 @@
+// The printer's port for one run: the URI from --port or $VKPRINT_PORT, opened through the
+// call interface and closed when the run ends.
+#ifndef VK_TOOLS_VKPRINT_PRINTERPORT_H
+#define VK_TOOLS_VKPRINT_PRINTERPORT_H
+
+#include <string>
+
+#include "CommandLine.h"
+#include "PortUri.h"
+#include "vkprinter.h"
+
+class PrinterPort {
+public:
+    // UsageError for a missing or malformed URI, Failure when the port does not open.
+    explicit PrinterPort(const Invocation& invocation);
+    ~PrinterPort();
+
+    PrinterPort(const PrinterPort&) = delete;
+    PrinterPort& operator=(const PrinterPort&) = delete;
+
+    PrinterHandle* Handle() const { return handle_; }
+
+private:
+    PrinterHandle* handle_ = nullptr;
+};
+
+// UsageError unless the invocation names a port with a well-formed URI.
+PortUri RequirePortUri(const Invocation& invocation);
+
+// Opens the port a URI names; null with the library's last error set on failure.
+PrinterHandle* OpenPortUri(const PortUri& uri);
+
+#endif

@@ -1,0 +1,112 @@
+#include "SubcommandTable.h"
+
+#include "PrintCommands.h"
+#include "QueryCommands.h"
+#include "SearchCommands.h"
+
+namespace {
+
+const char kPortHelp[] =
+    "Ports (--port URI, or $VKPRINT_PORT):\n"
+    "  tcp://HOST[:PORT]          network printer, port 9100 unless given\n"
+    "  serial:DEVICE[?SETTINGS]   e.g. serial:/dev/ttyUSB0?baud=19200&parity=even&flow=xon\n"
+    "                             baud=N (9600) data=5..8 (8) parity=none|odd|even|mark|space\n"
+    "                             stop=1|2 flow=none|xon|rtscts\n"
+    "  usb:/dev/usb/lp0           USB printer by device;  usb:VID:PID  by ids in hex\n"
+    "  lpt:/dev/lp0               parallel port\n"
+    "  cups:QUEUE                 CUPS print queue (raw)\n"
+    "  file:PATH                  write the bytes to a file\n";
+
+}  // namespace
+
+const std::vector<Subcommand>& Subcommands() {
+    static const std::vector<Subcommand> table = {
+        {"ports", "ports [--json]", "list the printer ports of this machine",
+         "Lists serial ports, USB printers (by device and by ids), parallel ports and CUPS\n"
+         "queues, one port URI per line.\n",
+         {}, 0, 0, false, true, RunPorts},
+        {"discover", "discover [--timeout S] [--json]", "find network printers",
+         "Broadcasts the printer search on every network interface and lists each printer\n"
+         "that answers: its URI, hardware address and name. --timeout: seconds (3).\n",
+         {{"--timeout", true}}, 0, 0, false, true, RunDiscover},
+        {"status", "status [--timeout S] [--json]", "read the printer's status",
+         "Reads the four status bytes and prints each condition (drawer, offline, cover,\n"
+         "paper ...) as yes or no. --timeout: seconds to wait for the answer (3).\n",
+         {{"--timeout", true}}, 0, 0, true, true, RunStatus},
+        {"buffer", "buffer [--timeout S]", "ask whether the printer has printed everything",
+         "Prints \"empty\" when the printer answers in time, \"not empty\" when it does not\n"
+         "(it answers only once its buffer is empty). --timeout: seconds (3).\n",
+         {{"--timeout", true}}, 0, 0, true, false, RunBuffer},
+        {"result", "result [--timeout S]", "ask whether the last ticket was printed",
+         "Prints \"printed\" (exit status 0), or \"not printed\" or \"printer offline\" (exit\n"
+         "status 1). --timeout: seconds (3).\n",
+         {{"--timeout", true}}, 0, 0, true, false, RunResult},
+        {"text", "text TEXT|- [--encoding utf8|gbk]", "print UTF-8 text",
+         "Prints TEXT, or standard input for -, given in UTF-8. The printer receives it in\n"
+         "multi-byte mode as UTF-8 (utf8, the default) or GBK. A line end is added when the\n"
+         "text lacks one. Text that is not valid UTF-8, or has characters GBK lacks, is\n"
+         "refused before anything is sent.\n",
+         {{"--encoding", true}}, 1, 1, true, false, RunText},
+        {"barcode", "barcode TYPE DATA", "print a barcode",
+         "TYPE: upca, upce, ean13, ean8, code39, itf, codabar, code93, code128. DATA is sent\n"
+         "as given (Code 128 data starts with its code set, e.g. {BNo.123).\n",
+         {}, 2, 2, true, false, RunBarcode},
+        {"qr", "qr DATA [--size N] [--level L|M|Q|H]", "print a QR code",
+         "--size: module size in dots, 1 to 16 (6). --level: error correction (M).\n",
+         {{"--size", true}, {"--level", true}}, 1, 1, true, false, RunQr},
+        {"image", "image FILE [--width N] [--method dither|threshold] [--form plain|rle|jbig]",
+         "print a picture",
+         "Prints a PNG, JPEG or binary PBM/PGM/PPM picture; transparency prints as paper.\n"
+         "--width: dots (the picture's width, at most 576). --method: dither (default) or a\n"
+         "threshold at the mean gray. --form: raster command, plain (default), run-length\n"
+         "(rle) or JBIG coded.\n",
+         {{"--width", true}, {"--method", true}, {"--form", true}}, 1, 1, true, false, RunImage},
+        {"raw", "raw HEX...|--file F", "send bytes as they are",
+         "HEX: byte pairs such as 1b 40, 1B40 or 0x1b,0x40. --file: send a file's bytes.\n",
+         {{"--file", true}}, 0, -1, true, false, RunRaw},
+        {"cut", "cut [--partial]", "cut the paper",
+         "A full cut, or a partial cut with --partial.\n", {{"--partial", false}}, 0, 0, true,
+         false, RunCut},
+        {"drawer", "drawer [--pin 2|5]", "open the cash drawer",
+         "Pulses the drawer connector's pin 2 (first drawer, default) or pin 5.\n",
+         {{"--pin", true}}, 0, 0, true, false, RunDrawer},
+        {"beep", "beep [--count N] [--ms MS]", "sound the buzzer",
+         "--count: 1 to 9 beeps (1). --ms: length of each, 100 to 900 ms (300).\n",
+         {{"--count", true}, {"--ms", true}}, 0, 0, true, false, RunBeep},
+        {"selftest", "selftest", "print the self-test page", "", {}, 0, 0, true, false, RunSelfTest},
+    };
+    return table;
+}
+
+const Subcommand* FindSubcommand(const std::string& name) {
+    for (const Subcommand& subcommand : Subcommands())
+        if (name == subcommand.name) return &subcommand;
+    return nullptr;
+}
+
+std::string GeneralHelp() {
+    std::string text =
+        "usage: vkprint [--port URI] SUBCOMMAND [ARGUMENTS] [OPTIONS]\n"
+        "Talks to a receipt printer from the shell.\n\nSubcommands:\n";
+    for (const Subcommand& s : Subcommands()) {
+        std::string name = s.name;
+        name.resize(10, ' ');
+        text += "  " + name + s.summary + "\n";
+    }
+    text += "\n";
+    text += kPortHelp;
+    text +=
+        "\nOptions of every subcommand: --port/-p URI, --verbose/-v (the library's diagnostic\n"
+        "lines on standard error), --help/-h. --version shows the versions.\n"
+        "Exit status: 0 done, 1 failed (the reason on standard error), 2 wrong command line.\n"
+        "Ctrl-C ends a write cleanly. See vkprint SUBCOMMAND --help and man vkprint.\n";
+    return text;
+}
+
+std::string SubcommandHelp(const Subcommand& subcommand) {
+    std::string text = std::string("usage: vkprint ") + subcommand.synopsis +
+                       (subcommand.usesPort ? " --port URI" : "") + "\n" + subcommand.summary + ".\n";
+    if (*subcommand.details) text += std::string("\n") + subcommand.details;
+    if (subcommand.usesPort) text += std::string("\n") + kPortHelp;
+    return text;
+}
