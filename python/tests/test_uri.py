@@ -16,6 +16,9 @@ GOOD = [
      {"baud": 19200, "parity": "even", "flow": "xon"}),
     ("serial:/dev/ttyS0?databits=7&stopbits=2&flow=rts&parity=MARK", "serial", "/dev/ttyS0", 0,
      {"databits": 7, "stopbits": "2", "flow": "rts", "parity": "mark"}),
+    # The command-line tool's spelling of the same settings.
+    ("serial:/dev/ttyS0?data=7&stop=2&flow=rtscts", "serial", "/dev/ttyS0", 0,
+     {"databits": 7, "stopbits": "2", "flow": "rtscts"}),
     ("usb:/dev/usb/lp0", "usb", "/dev/usb/lp0", 0, {}),
     ("usb:0483:5720", "usb-id", "VID:0x0483,PID:0x5720", 0, {}),
     ("usb:0x1fc9:0x2016", "usb-id", "VID:0x1FC9,PID:0x2016", 0, {}),

@@ -1,7 +1,7 @@
 """Port addresses written as URIs, the same forms the command-line tool takes.
 
     tcp://HOST[:PORT]                     9100 when no port is given
-    serial:DEVICE[?baud=N&databits=N&parity=P&stopbits=N&flow=F]
+    serial:DEVICE[?baud=N&data=N&parity=P&stop=N&flow=F]   (databits, stopbits also read)
     usb:/dev/usb/lp0  or  usb:VID:PID     (hexadecimal ids, "0483:5720" or "0x0483:0x5720")
     lpt:/dev/lp0
     cups:QUEUE
@@ -18,7 +18,9 @@ DEFAULT_TCP_PORT = 9100
 
 PARITIES = {"none": 0, "odd": 1, "even": 2, "mark": 3, "space": 4}
 STOP_BITS = {"1": 0, "1.5": 1, "2": 2}
-FLOW_CONTROLS = {"none": 0, "xon": 1, "rts": 2}
+FLOW_CONTROLS = {"none": 0, "xon": 1, "rtscts": 2, "rts": 2}
+# The command-line tool's short keys and this package's long ones name the same settings.
+_SETTING_ALIASES = {"data": "databits", "stop": "stopbits"}
 SERIAL_DEFAULTS = {"baud": 9600, "databits": 8, "parity": "none", "stopbits": "1",
                    "flow": "none"}
 
@@ -91,9 +93,10 @@ def _parse_serial(uri: str, rest: str) -> PortAddress:
     settings: Dict[str, object] = dict(SERIAL_DEFAULTS)
     for key, value in parse_qsl(query, keep_blank_values=True, strict_parsing=bool(query)):
         key = key.lower()
+        key = _SETTING_ALIASES.get(key, key)
         if key not in settings:
             raise ValueError(f"{uri!r}: unknown serial setting {key!r} "
-                             "(baud, databits, parity, stopbits, flow)")
+                             "(baud, data, parity, stop, flow)")
         settings[key] = value.lower()
     settings["baud"] = _number(uri, "baud", settings["baud"], 1, 2**31 - 1)
     settings["databits"] = _number(uri, "databits", settings["databits"], 5, 8)

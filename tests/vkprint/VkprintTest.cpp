@@ -338,15 +338,19 @@ TEST(VkprintInterrupt, CtrlCEndsAStuckWrite) {
 
 // A serial port named with settings (those a pseudo-terminal can take): the virtual printer
 // answers the status request through the whole serial path.
+// The Python package's long setting names are read too.
 TEST(VkprintPorts, SerialWithSettings) {
-    VirtualPrinter printer;
-    const std::string device = printer.OpenPseudoTerminal();
-    ASSERT_NE(device, "") << printer.LastError();
-    const ProgramRun run = RunProgram(
-        {kProgram, "status", "--json", "--port", "serial:" + device + "?baud=19200&data=8&parity=none&stop=2&flow=xon"});
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(run.out.rfind("{\"bytes\": [22, 18, 18, 22]", 0), 0u) << run.out;
-    EXPECT_EQ(ToHex(printer.Received()), ToHex(kStatusRequests));
+    for (const std::string settings : {"?baud=19200&data=8&parity=none&stop=2&flow=xon",
+                                       "?baud=19200&databits=8&stopbits=2&flow=rts"}) {
+        VirtualPrinter printer;
+        const std::string device = printer.OpenPseudoTerminal();
+        ASSERT_NE(device, "") << printer.LastError();
+        const ProgramRun run =
+            RunProgram({kProgram, "status", "--json", "--port", "serial:" + device + settings});
+        EXPECT_EQ(run.exitStatus, 0) << settings << ": " << run.err;
+        EXPECT_EQ(run.out.rfind("{\"bytes\": [22, 18, 18, 22]", 0), 0u) << run.out;
+        EXPECT_EQ(ToHex(printer.Received()), ToHex(kStatusRequests));
+    }
 }
 
 // Device ports that do not exist: exit 1, one line naming the port and the library's reason.

@@ -36,7 +36,8 @@ using Words = std::vector<std::pair<const char*, int>>;
 const Words kParity = {{"none", VK_PARITY_NONE}, {"odd", VK_PARITY_ODD}, {"even", VK_PARITY_EVEN},
                        {"mark", VK_PARITY_MARK}, {"space", VK_PARITY_SPACE}};
 const Words kStopBits = {{"1", VK_STOPBITS_ONE}, {"2", VK_STOPBITS_TWO}};
-const Words kFlow = {{"none", VK_FLOW_NONE}, {"xon", VK_FLOW_XONXOFF}, {"rtscts", VK_FLOW_RTSCTS}};
+const Words kFlow = {{"none", VK_FLOW_NONE}, {"xon", VK_FLOW_XONXOFF}, {"rtscts", VK_FLOW_RTSCTS},
+                     {"rts", VK_FLOW_RTSCTS}};
 
 bool LookUp(const Words& words, const std::string& word, int* value) {
     for (const auto& entry : words)
@@ -59,13 +60,13 @@ bool ParseSerialSetting(const std::string& key, const std::string& value, PortUr
     if (key == "baud") {
         if (ParseNumber(value, 1, 99999999, &number)) return uri->baud = static_cast<int>(number), true;
         *error = "baud must be a positive number, not \"" + value + "\"";
-    } else if (key == "data") {
+    } else if (key == "data" || key == "databits") {  // the Python package's long keys too
         if (ParseNumber(value, 5, 8, &number)) return uri->dataBits = static_cast<int>(number), true;
         *error = "data (data bits) must be 5, 6, 7 or 8, not \"" + value + "\"";
     } else if (key == "parity") {
         if (LookUp(kParity, value, &uri->parity)) return true;
         *error = "parity must be " + List(kParity) + ", not \"" + value + "\"";
-    } else if (key == "stop") {
+    } else if (key == "stop" || key == "stopbits") {
         if (LookUp(kStopBits, value, &uri->stopBits)) return true;
         *error = "stop (stop bits) must be " + List(kStopBits) + ", not \"" + value + "\"";
     } else if (key == "flow") {
