@@ -51,7 +51,9 @@ protected:
     // Opens the device read-write, non-blocking, without becoming its controlling terminal,
     // and takes it for this port alone; an open port is closed first. False (with the reason
     // kept) for a missing, forbidden or busy device; nothing stays open then. Never blocks.
-    bool OpenDevice(const std::string& path);
+    // kind names the device in the reason ("serial port"), listCall the call that lists such
+    // devices (for the hint when it is missing).
+    bool OpenDevice(const std::string& path, const char* kind, const char* listCall);
     // Releases the device of a failed open: no reader runs yet and no callback fires.
     void ReleaseDevice();
 

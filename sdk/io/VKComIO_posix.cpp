@@ -65,10 +65,14 @@ unsigned VKComIO_posix::ControlFlagsFor(const SerialSettings& settings) {
 }
 
 std::string VKComIO_posix::UnsupportedSetting(const SerialSettings& settings) {
-    if (settings.baudRate < 1) return "baud rate " + std::to_string(settings.baudRate);
-    if (settings.dataBits < 5) return std::to_string(settings.dataBits) + " data bits";
-    if (settings.stopBits == SerialSettings::StopBits::OneAndHalf) return "1.5 stop bits";
-    if (settings.flow == SerialSettings::Flow::DsrOutput) return "DSR output handshake";
+    if (settings.baudRate < 1)
+        return "a baud rate of " + std::to_string(settings.baudRate) + " is not a rate";
+    if (settings.dataBits < 5)
+        return std::to_string(settings.dataBits) + " data bits are not supported on Linux";
+    if (settings.stopBits == SerialSettings::StopBits::OneAndHalf)
+        return "1.5 stop bits are not supported on Linux";
+    if (settings.flow == SerialSettings::Flow::DsrOutput)
+        return "the DSR output handshake is not supported on Linux";
     return {};
 }
 
@@ -80,17 +84,20 @@ bool VKComIO_posix::Open(const char* name, int baudRate, int dataBits, int parit
     const std::string unsupported = UnsupportedSetting(settings);
     if (!unsupported.empty()) {
         if (IsOpen()) Close();
-        error_.Set("open " + path + ": Linux serial ports cannot do " + unsupported);
+        error_.Set(VK_ERR_SETTING_NOT_SUPPORTED,
+                   "cannot open " + path + ": " + unsupported);
         return false;
     }
-    if (!OpenDevice(path)) return false;
+    if (!OpenDevice(path, "serial port", "Port_EnumCom")) return false;
 
     std::string failure;
+    int failureCode = VK_ERR_SETTING_NOT_SUPPORTED;
     {
         PolledDescriptor::Use use(device_);
         termios2 state{};
         if (!use) {
             failure = "the port was closed";
+            failureCode = VK_ERR_IO;
         } else if (::ioctl(use.Fd(), TCGETS2, &state) != 0) {
             error_.SetFromErrno("open " + path + ": TCGETS2", errno);
         } else {
@@ -128,10 +135,11 @@ bool VKComIO_posix::Open(const char* name, int baudRate, int dataBits, int parit
                 SetChunkSize(kMaxChunk);
                 if (StartReader()) return true;
                 failure = "no reader thread could be started";
+                failureCode = VK_ERR_OUT_OF_MEMORY;
             }
         }
     }
-    if (!failure.empty()) error_.Set("open " + path + ": " + failure);
+    if (!failure.empty()) error_.Set(failureCode, "cannot open " + path + ": " + failure);
     ReleaseDevice();
     return false;
 }

@@ -22,8 +22,9 @@ public:
               int flow) override;
     bool SetBaudRate(int baudRate) override;  // never blocks
 
-    // Why Linux cannot run these settings ("1.5 stop bits"), or empty when it can: 4 data
-    // bits, one and a half stop bits, a DSR handshake and baud rates below 1 have no form.
+    // Why Linux cannot run these settings ("1.5 stop bits are not supported on Linux"), or
+    // empty when it can: 4 data bits, one and a half stop bits, a DSR handshake and baud
+    // rates below 1 have no form.
     static std::string UnsupportedSetting(const SerialSettings& settings);
     // The termios c_cflag bits for data bits, parity, stop bits and the CTS handshake.
     static unsigned ControlFlagsFor(const SerialSettings& settings);
