@@ -153,9 +153,9 @@ int AsyncFileIOBase_posix::WriteRaw(const unsigned char* bytes, int length, unsi
                                      "Write canceled on timeout %d. Writted bytes %d.\r\n",
                                      static_cast<int>(std::min<unsigned>(timeoutMs, INT_MAX)),
                                      written);
-                error_.SetFromErrno("write: " + std::to_string(written) + " of " +
-                                        std::to_string(length) + " bytes within the time-out",
-                                    ETIMEDOUT);
+                const FailureMeaning meaning = FailureReasons::WriteIncomplete(
+                    "the device", written, length, timeoutMs, nullptr);
+                error_.Set(meaning.code, meaning.reason);
                 return written;
             }
             // After a readiness report that the write did not bear out, wait on the wake-up

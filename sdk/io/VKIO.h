@@ -40,7 +40,8 @@ public:
     virtual int Read(unsigned char* buffer, int length, unsigned timeoutMs);
     virtual int ReadBytes(unsigned char* buffer, int length, unsigned timeoutMs);
 
-    // Compound operations, bounded by whole-second wall-clock deadlines.
+    // Compound operations, bounded by deadlines on the monotonic clock: each step waits only
+    // for what is left of the time-out. A time-out of 0 makes one pass.
     virtual int ReadUntil(unsigned char* buffer, int maxLength, unsigned timeoutMs,
                           unsigned char terminator);
     virtual int ReadUntilPattern(unsigned char* buffer, int maxLength, unsigned timeoutMs,
