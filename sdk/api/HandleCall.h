@@ -35,7 +35,7 @@ private:
 // Runs work(PrinterHandle&) on a live handle; failure for a null, stale or foreign handle.
 template <typename Result, typename Work>
 Result CallWithHandle(PrinterHandle* handle, Result failure, Work&& work) noexcept {
-    const unsigned long sequence = ThreadLastError::Sequence();
+    const CallFailure::Mark mark = CallFailure::Begin();
     try {
         HandleHold hold(handle);
         if (!hold) {
@@ -43,7 +43,7 @@ Result CallWithHandle(PrinterHandle* handle, Result failure, Work&& work) noexce
             return failure;
         }
         Result result = std::forward<Work>(work)(*hold);
-        if (result == failure) CallFailure::WorkFailed(*hold, sequence);
+        if (result == failure) CallFailure::WorkFailed(*hold, mark);
         return result;
     } catch (...) {
         CallFailure::Exception();
@@ -70,12 +70,12 @@ void CallWithHandle(PrinterHandle* handle, Work&& work) noexcept {
 // registry closes the fresh port again.
 template <typename OpenStep>
 PrinterHandle* OpenHandle(OpenStep&& openStep) noexcept {
-    const unsigned long sequence = ThreadLastError::Sequence();
+    const CallFailure::Mark mark = CallFailure::Begin();
     try {
         std::unique_ptr<PrinterHandle> handle(new PrinterHandle);
         VKIO* port = std::forward<OpenStep>(openStep)(*handle);
         if (!port) {
-            CallFailure::OpenFailed(*handle, sequence);
+            CallFailure::OpenFailed(*handle, mark);
             return nullptr;
         }
         handle->Attach(port);

@@ -230,7 +230,8 @@ FailureMeaning Spooler(const std::string& queue, const char* doing, int ippStatu
 }
 
 FailureMeaning SpoolerConnect(const std::string& server, int error) {
-    FailureMeaning meaning = OfErrno(error);
+    FailureMeaning meaning = error ? OfErrno(error) : FailureMeaning{0, "it does not answer"};
+    if (error == ENOENT) meaning.reason = "its socket does not exist";
     meaning.code = VK_ERR_SPOOLER_NOT_RUNNING;
     meaning.reason = "cannot reach the print spooler (CUPS) at " + server + ": " +
                      meaning.reason + " (is it running? sudo systemctl start cups)";

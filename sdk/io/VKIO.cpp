@@ -53,7 +53,7 @@ void VKIO::SafeClose() {
     closing_.fetch_sub(1);
 }
 
-bool VKIO::KeptFailure(int*, std::string*) const { return false; }
+bool VKIO::KeptFailure(int*, std::string*, unsigned long long*) const { return false; }
 
 void VKIO::Delay(unsigned) {}
 void VKIO::ClearInput() {}

@@ -53,8 +53,9 @@ public:
                       int replyLength, unsigned timeoutMs);
 
     // The reason the port's last operation failed as the transport keeps it (a VK_ERR_* code
-    // and a sentence); false when the transport keeps none or nothing failed yet.
-    virtual bool KeptFailure(int* code, std::string* text) const;
+    // and a sentence, and when it was kept: see LastErrorText::Now); false when the transport
+    // keeps none or nothing failed yet.
+    virtual bool KeptFailure(int* code, std::string* text, unsigned long long* stamp) const;
 
     virtual void SetReceivedCallback(ReceivedCallback callback, void* user);
     virtual void SetWrittenCallback(WrittenCallback callback, void* user);

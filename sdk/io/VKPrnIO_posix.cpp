@@ -2,6 +2,9 @@
 
 #include <cups/cups.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -21,6 +24,22 @@ std::string CupsReason() {
 // The reason of the library's last failed request on the queue.
 FailureMeaning LastSpoolerFailure(const std::string& queue, const char* doing) {
     return FailureReasons::Spooler(queue, doing, cupsLastError(), cupsLastErrorString());
+}
+
+// Why the server cannot be reached: the client library leaves errno at an unrelated value,
+// so a local server's socket is tried directly. 0 when the reason cannot be told.
+int SpoolerConnectError(const char* server) {
+    if (!server || server[0] != '/') return 0;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (std::strlen(server) >= sizeof address.sun_path) return ENAMETOOLONG;
+    std::strcpy(address.sun_path, server);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    const int error =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
 }
 
 // Why a job could not be created: the library's own status does not always say (a missing
@@ -81,7 +100,8 @@ bool VKPrnIO_posix::Open(const char* queue) {
     http_t* http = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                 kConnectTimeoutMs, nullptr);
     if (!http) {
-        const FailureMeaning meaning = FailureReasons::SpoolerConnect(server, errno);
+        const FailureMeaning meaning =
+            FailureReasons::SpoolerConnect(server, SpoolerConnectError(server));
         error_.Set(meaning.code, meaning.reason);
         return false;
     }

@@ -114,7 +114,7 @@ int VKTcpClientIO_posix::SendWithin(const unsigned char* bytes, int length, int 
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            error_.SetFromErrno("send", errno);
+            error_.SetFromErrno("cannot send", errno);
             return sent > 0 ? sent : -1;
         }
         int left = -1;
@@ -152,7 +152,8 @@ int VKTcpClientIO_posix::ReceiveWithin(unsigned char* buffer, int size, int wait
         if (n == 0) {
             DiagnosticLog::Write(DiagnosticLog::Stream::Output,
                                  "socket recv 0. connection closed. we return -1.\r\n");
-            error_.Set(VK_ERR_CONNECTION_CLOSED, "the printer closed the connection");
+            error_.Set(VK_ERR_CONNECTION_CLOSED,
+                       "cannot receive: connection closed by the printer");
             return -1;
         }
         if (errno == EINTR) continue;

@@ -69,7 +69,8 @@ TEST(BoundedWaits, QueryAgainstASilentPrinterEndsCloseToItsTimeOut) {
         const auto took = Clock::now() - start;
         EXPECT_GE(took, milliseconds(500)) << row.name;
         EXPECT_LT(took, milliseconds(700) + milliseconds(100) * (kTimingSlack - 1)) << row.name;
-        EXPECT_EQ(Port_GetLastError(), VK_ERR_NO_REPLY) << row.name << ": " << Port_GetLastErrorText();
+        EXPECT_EQ(Port_GetLastError(), VK_ERR_NO_REPLY)
+            << row.name << ": " << Port_GetLastErrorText();
         EXPECT_NE(std::string(Port_GetLastErrorText()).find("500 ms"), std::string::npos)
             << row.name << ": " << Port_GetLastErrorText();
     }

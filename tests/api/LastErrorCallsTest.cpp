@@ -18,10 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "Eventually.h"
 #include "NetNamespace.h"
 #include "PrivateCupsd.h"
 #include "PseudoTerminal.h"
 #include "TempDir.h"
+#include "VirtualPrinter.h"
 #include "api/HandleRegistry.h"
 #include "api/vkprinter.h"
 
@@ -122,8 +124,8 @@ Outcome AsUnprivilegedUser(const std::function<Outcome()>& call) {
         ::close(channel[0]);
         if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) _exit(2);
         const Outcome outcome = call();
-        const std::string message =
-            std::to_string(outcome.failed) + " " + std::to_string(outcome.code) + " " + outcome.text;
+        const std::string message = std::to_string(outcome.failed) + " " +
+                                    std::to_string(outcome.code) + " " + outcome.text;
         ssize_t ignored = ::write(channel[1], message.data(), message.size());
         (void)ignored;
         _exit(0);
@@ -184,6 +186,24 @@ Outcome OpenPtyTwice(Lab& lab) {
     if (!lab.Keep(Port_OpenCom(path.c_str(), 9600, 8, 0, 0, 0)))
         return Skipped("the first open failed");
     return Observed(Port_OpenCom(path.c_str(), 9600, 8, 0, 0, 0) == nullptr);
+}
+
+// The printer ends the connection; a later command on the handle says so.
+Outcome CommandAfterThePrinterHungUp(Lab& lab) {
+    VirtualPrinter printer;
+    const unsigned short port = printer.ListenTcp();
+    if (port == 0) return Skipped("no virtual printer: " + printer.LastError());
+    PrinterHandle* h = lab.Keep(Port_OpenTcp("127.0.0.1", port, 2000));
+    if (!h) return Skipped("no connection");
+    printer.DropConnectionAfter(1);
+    if (Port_Write(h, "x", 1, 1000) != 1) return Skipped("the first byte was not taken");
+    if (!printer.WaitForConnectionsEnded(1, std::chrono::milliseconds(3000) * kTimingSlack))
+        return Skipped("the printer did not hang up");
+    // The reader notices the end on its own thread; until then commands may still succeed.
+    bool failed = false;
+    Eventually([&] { return failed = Pos_FeedLines(h, 1) == 0; },
+               std::chrono::milliseconds(3000) * kTimingSlack);
+    return Observed(failed);
 }
 
 Outcome OpenQueue(Lab& lab, bool startCupsd, const char* add, const char* adjust) {
@@ -284,7 +304,9 @@ const FailureRow kRows[] = {
               VK_ERR_HOST_UNKNOWN, {"cannot find the host 'no-such-printer.invalid'"}},
     /* 18 */ {"spooler stopped",
               [](Lab& lab) { return OpenQueue(lab, false, nullptr, nullptr); },
-              VK_ERR_SPOOLER_NOT_RUNNING, {"print spooler (CUPS)", "is it running?"}},
+              VK_ERR_SPOOLER_NOT_RUNNING,
+              {"cannot reach the print spooler (CUPS)", "socket does not exist",
+               "is it running?"}},
     /* 19 */ {"queue missing", [](Lab& lab) { return OpenQueue(lab, true, nullptr, nullptr); },
               VK_ERR_QUEUE_UNKNOWN, {"CUPS queue 'Receipt' does not exist"}},
     /* 20 */ {"queue rejecting",
@@ -294,7 +316,9 @@ const FailureRow kRows[] = {
               },
               VK_ERR_QUEUE_NOT_ACCEPTING,
               {"CUPS queue 'Receipt' is not accepting jobs", "cupsaccept Receipt"}},
-    /* 21 */ {"Bluetooth",
+    /* 21 */ {"printer hung up", CommandAfterThePrinterHungUp, VK_ERR_CONNECTION_CLOSED,
+              {"connection closed by the printer"}},
+    /* 22 */ {"Bluetooth",
               [](Lab&) { return Observed(Port_OpenBtSpp("00:11:22:33:44:55") == nullptr); },
               VK_ERR_NOT_SUPPORTED, {"Bluetooth", "not available"}},
 };
