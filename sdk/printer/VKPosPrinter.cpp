@@ -241,7 +241,7 @@ int VKPosPrinter::QueryPrintResult(int index, int timeoutMs) {
         const int got = io->Read(&byte, 1, deadline.WaitMsUntil(nextRequest));
         if (got < 0) return kReadFailed;
         if (got == 0) {
-            if (Deadline::Clock::now() < nextRequest) continue;  // the deadline came first
+            if (deadline.Passed()) continue;  // the wait ended at the deadline, not the second
             // A quiet second: ask for the real-time status, which also tells an offline printer.
             if (!io->IsOpen() || !io->IsWritable()) break;
             nextRequest = Deadline::Clock::now() + std::chrono::milliseconds(kQuietSecondMs);
