@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "api/HandleRegistry.h"
 #include "api/PrinterHandle.h"
 #include "api/vkprinter.h"
 #include "io/LastErrorText.h"
@@ -14,6 +15,12 @@ void InvalidHandle(const PrinterHandle* handle) {
     ThreadLastError::Set(VK_ERR_INVALID_HANDLE,
                          handle ? "invalid handle: it is closed or was never opened"
                                 : "invalid handle: the handle is null");
+}
+
+void TooManyHandles() {
+    ThreadLastError::Set(VK_ERR_TOO_MANY_HANDLES,
+                         "too many open handles: " + std::to_string(HandleRegistry::kCapacity) +
+                             " are open already (close ports with Port_Close)");
 }
 
 void InvalidArgument(const char* sentence) {

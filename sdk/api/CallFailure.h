@@ -18,6 +18,8 @@ Mark Begin();
 
 // A null, closed or foreign handle.
 void InvalidHandle(const PrinterHandle* handle);
+// The registry is full.
+void TooManyHandles();
 // An argument the call refuses before doing anything; sentence says which and why.
 void InvalidArgument(const char* sentence);
 // Called inside a catch block: out of memory, or an unexpected failure.

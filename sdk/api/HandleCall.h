@@ -7,13 +7,11 @@
 
 #include <memory>
 #include <new>
-#include <string>
 #include <utility>
 
 #include "api/CallFailure.h"
 #include "api/HandleRegistry.h"
 #include "api/PrinterHandle.h"
-#include "io/ThreadLastError.h"
 
 class HandleHold {
 public:
@@ -81,10 +79,7 @@ PrinterHandle* OpenHandle(OpenStep&& openStep) noexcept {
         handle->Attach(port);
         if (!HandleRegistry::Instance().Register(handle.get())) {
             port->SafeClose();
-            ThreadLastError::Set(
-                VK_ERR_TOO_MANY_HANDLES,
-                "too many open handles: " + std::to_string(HandleRegistry::kCapacity) +
-                    " are open already (close ports with Port_Close)");
+            CallFailure::TooManyHandles();
             return nullptr;
         }
         return handle.release();

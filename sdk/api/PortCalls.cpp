@@ -2,11 +2,13 @@
 #include "api/CallFailure.h"
 #include "api/HandleCall.h"
 #include "api/vkprinter.h"
+#include "io/ThreadLastError.h"
 
 namespace {
 
 void BluetoothMissing() {
-    ThreadLastError::Set(VK_ERR_NOT_SUPPORTED, "Bluetooth ports are not available on this platform");
+    ThreadLastError::Set(VK_ERR_NOT_SUPPORTED,
+                         "Bluetooth ports are not available on this platform");
 }
 
 }  // namespace
