@@ -3,8 +3,10 @@
 #include <new>
 #include <string>
 
+#include "api/HandleRegistry.h"
 #include "api/PrinterHandle.h"
 #include "api/vkprinter.h"
+#include "io/LastErrorText.h"
 #include "io/ThreadLastError.h"
 
 namespace CallFailure {
@@ -13,6 +15,12 @@ void InvalidHandle(const PrinterHandle* handle) {
     ThreadLastError::Set(VK_ERR_INVALID_HANDLE,
                          handle ? "invalid handle: it is closed or was never opened"
                                 : "invalid handle: the handle is null");
+}
+
+void TooManyHandles() {
+    ThreadLastError::Set(VK_ERR_TOO_MANY_HANDLES,
+                         "too many open handles: " + std::to_string(HandleRegistry::kCapacity) +
+                             " are open already (close ports with Port_Close)");
 }
 
 void InvalidArgument(const char* sentence) {
@@ -35,28 +43,40 @@ void Exception() noexcept {
 
 namespace {
 
-bool CopyKept(const VKIO* port) {
+// Copies the port's kept reason when it is newer than keptAfter.
+bool CopyKept(const VKIO* port, unsigned long long keptAfter) {
     int code = VK_ERR_NONE;
     std::string text;
-    if (!port || !port->KeptFailure(&code, &text)) return false;
+    unsigned long long stamp = 0;
+    if (!port || !port->KeptFailure(&code, &text, &stamp) || stamp <= keptAfter) return false;
     ThreadLastError::Set(code, std::move(text));
     return true;
 }
 
 }  // namespace
 
-void WorkFailed(PrinterHandle& handle, unsigned long sequenceBefore) {
-    if (ThreadLastError::Sequence() != sequenceBefore) return;
-    if (CopyKept(handle.currentPort)) return;
-    ThreadLastError::Set(VK_ERR_IO, handle.currentPort && handle.currentPort->IsOpen()
-                                        ? "the port did not take the command"
-                                        : "the port is closed");
+Mark Begin() { return {ThreadLastError::Sequence(), LastErrorText::Now()}; }
+
+void WorkFailed(PrinterHandle& handle, const Mark& mark) {
+    if (ThreadLastError::Sequence() != mark.threadSequence) return;
+    VKIO* port = handle.currentPort;
+    if (CopyKept(port, mark.keptStamp)) return;
+    const bool open = port && port->IsOpen();
+    if (!open) {
+        // The reader or an earlier call found the connection broken: that reason stands.
+        if (CopyKept(port, 0)) return;
+        ThreadLastError::Set(VK_ERR_IO, "the port is closed");
+        return;
+    }
+    ThreadLastError::Set(VK_ERR_INVALID_ARGUMENT,
+                         "the command could not be built from the arguments given");
 }
 
 void WriteFellShort(PrinterHandle& handle, int written, int length) {
     int code = VK_ERR_NONE;
     std::string text;
-    if (handle.currentPort && handle.currentPort->KeptFailure(&code, &text) &&
+    unsigned long long stamp = 0;
+    if (handle.currentPort && handle.currentPort->KeptFailure(&code, &text, &stamp) &&
         code == VK_ERR_WRITE_INCOMPLETE) {
         ThreadLastError::Set(code, std::move(text));
         return;
@@ -66,14 +86,14 @@ void WriteFellShort(PrinterHandle& handle, int written, int length) {
                                                       std::to_string(length) + " bytes");
 }
 
-void OpenFailed(PrinterHandle& handle, unsigned long sequenceBefore) {
-    if (ThreadLastError::Sequence() != sequenceBefore) return;
+void OpenFailed(PrinterHandle& handle, const Mark& mark) {
+    if (ThreadLastError::Sequence() != mark.threadSequence) return;
     // Only the port that tried to open keeps a reason: the handle is brand new.
     const VKIO* const ports[] = {&handle.filePort,      &handle.comPort,   &handle.usbPort,
                                  &handle.lptPort,       &handle.prnPort,   &handle.tcpPort,
                                  &handle.usbVidPidPort, &handle.btSppPort, &handle.blePort};
     for (const VKIO* port : ports)
-        if (CopyKept(port)) return;
+        if (CopyKept(port, mark.keptStamp)) return;
     ThreadLastError::Set(VK_ERR_IO, "the port could not be opened");
 }
 

@@ -7,13 +7,11 @@
 
 #include <memory>
 #include <new>
-#include <string>
 #include <utility>
 
 #include "api/CallFailure.h"
 #include "api/HandleRegistry.h"
 #include "api/PrinterHandle.h"
-#include "io/ThreadLastError.h"
 
 // `handle` is the caller's token (see HandleRegistry); the hold gives the object behind it.
 class HandleHold {
@@ -37,7 +35,7 @@ private:
 // Runs work(PrinterHandle&) on a live handle; failure for a null, stale or foreign handle.
 template <typename Result, typename Work>
 Result CallWithHandle(PrinterHandle* handle, Result failure, Work&& work) noexcept {
-    const unsigned long sequence = ThreadLastError::Sequence();
+    const CallFailure::Mark mark = CallFailure::Begin();
     try {
         HandleHold hold(handle);
         if (!hold) {
@@ -45,7 +43,7 @@ Result CallWithHandle(PrinterHandle* handle, Result failure, Work&& work) noexce
             return failure;
         }
         Result result = std::forward<Work>(work)(*hold);
-        if (result == failure) CallFailure::WorkFailed(*hold, sequence);
+        if (result == failure) CallFailure::WorkFailed(*hold, mark);
         return result;
     } catch (...) {
         CallFailure::Exception();
@@ -72,22 +70,19 @@ void CallWithHandle(PrinterHandle* handle, Work&& work) noexcept {
 // registry closes the fresh port again. Returns the registration's token, not the object.
 template <typename OpenStep>
 PrinterHandle* OpenHandle(OpenStep&& openStep) noexcept {
-    const unsigned long sequence = ThreadLastError::Sequence();
+    const CallFailure::Mark mark = CallFailure::Begin();
     try {
         std::unique_ptr<PrinterHandle> handle(new PrinterHandle);
         VKIO* port = std::forward<OpenStep>(openStep)(*handle);
         if (!port) {
-            CallFailure::OpenFailed(*handle, sequence);
+            CallFailure::OpenFailed(*handle, mark);
             return nullptr;
         }
         handle->Attach(port);
         PrinterHandle* token = HandleRegistry::Instance().Register(handle.get());
         if (!token) {
             port->SafeClose();
-            ThreadLastError::Set(
-                VK_ERR_TOO_MANY_HANDLES,
-                "too many open handles: " + std::to_string(HandleRegistry::kCapacity) +
-                    " are open already (close ports with Port_Close)");
+            CallFailure::TooManyHandles();
             return nullptr;
         }
         handle.release();

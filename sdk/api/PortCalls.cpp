@@ -2,6 +2,16 @@
 #include "api/CallFailure.h"
 #include "api/HandleCall.h"
 #include "api/vkprinter.h"
+#include "io/ThreadLastError.h"
+
+namespace {
+
+void BluetoothMissing() {
+    ThreadLastError::Set(VK_ERR_NOT_SUPPORTED,
+                         "Bluetooth ports are not available on this platform");
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -97,16 +107,23 @@ VKPRINTER_API PrinterHandle* Port_OpenBtSpp(const char* address) {
         return nullptr;
     }
     return OpenHandle([address](PrinterHandle& h) -> VKIO* {
-        return h.btSppPort.OpenA(address) ? &h.btSppPort : nullptr;
+        if (h.btSppPort.OpenA(address)) return &h.btSppPort;
+        BluetoothMissing();
+        return nullptr;
     });
 }
 
 VKPRINTER_API PrinterHandle* Port_OpenBtSppServer(int timeoutMs, char* peerAddress) {
     return OpenHandle([=](PrinterHandle& h) -> VKIO* {
-        if (!h.btServerSocket.ListenSpp()) return nullptr;
+        if (!h.btServerSocket.ListenSpp()) {
+            BluetoothMissing();
+            return nullptr;
+        }
         const bool accepted = h.btServerSocket.Accept(timeoutMs, &h.btSppPort, peerAddress);
         h.btServerSocket.Close();
-        return accepted ? &h.btSppPort : nullptr;
+        if (accepted) return &h.btSppPort;
+        BluetoothMissing();
+        return nullptr;
     });
 }
 
@@ -116,7 +133,9 @@ VKPRINTER_API PrinterHandle* Port_OpenBle(const char* address) {
         return nullptr;
     }
     return OpenHandle([address](PrinterHandle& h) -> VKIO* {
-        return h.blePort.Open(address) ? &h.blePort : nullptr;
+        if (h.blePort.Open(address)) return &h.blePort;
+        BluetoothMissing();
+        return nullptr;
     });
 }
 

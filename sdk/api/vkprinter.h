@@ -939,8 +939,11 @@ VKPRINTER_API int Pos_SetPrintHeatPara(PrinterHandle* handle, int heatDots, int 
 /* ---------------------------------------------------------------------------------------- */
 /*
  * Each query drops bytes already received, asks the printer and waits for its answer on the
- * calling thread, for up to timeoutMs counted in whole seconds of wall-clock time (a negative
- * time-out counts as 0), so the call may take about a second longer. The answer also reaches
+ * calling thread, for up to timeoutMs on a monotonic clock (a negative time-out counts as 0;
+ * setting the system clock does not change the wait), so the call returns within about
+ * 100 ms after the time-out. A query that asks again does so once a second, counted from its
+ * previous request. After a failure Port_GetLastError tells VK_ERR_NO_REPLY (no answer in
+ * time) apart from the port's own failures. The answer also reaches
  * the received callback. Two threads must not query one handle at the same time: they would
  * take each other's answers. Codes: -1 invalid handle, no usable port or port closed while
  * waiting; -2 request written only in part; -3 read failed; -4 no answer in time; another

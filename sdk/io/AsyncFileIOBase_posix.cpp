@@ -1,6 +1,5 @@
 #include "io/AsyncFileIOBase_posix.h"
 
-#include "io/DiagnosticLog.h"
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -13,6 +12,9 @@
 #include <climits>
 #include <cstdio>
 #include <thread>
+
+#include "io/DiagnosticLog.h"
+#include "io/FailureReasons.h"
 
 namespace {
 
@@ -63,22 +65,25 @@ int AsyncFileIOBase_posix::PollLimit(unsigned milliseconds) {
     return static_cast<int>(milliseconds);
 }
 
-bool AsyncFileIOBase_posix::OpenDevice(const std::string& path) {
+bool AsyncFileIOBase_posix::OpenDevice(const std::string& path, const char* kind,
+                                       const char* listCall) {
     if (IsOpen()) Close();
     if (path.empty()) {
-        error_.Set("open: no device name");
+        error_.Set(VK_ERR_INVALID_ARGUMENT, std::string("cannot open the ") + kind + ": no name");
         return false;
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error_.SetFromErrno("open " + path, errno);
+        const FailureMeaning meaning = FailureReasons::DeviceOpen(kind, path, errno, listCall);
+        error_.Set(meaning.code, meaning.reason);
         return false;
     }
     // Another port of this or a cooperating process holds it: the device is busy. A device
     // whose file system has no locks is used without one.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(fd);
-        error_.SetFromErrno("open " + path, EBUSY);
+        const FailureMeaning meaning = FailureReasons::DeviceOpen(kind, path, EBUSY, listCall);
+        error_.Set(meaning.code, meaning.reason);
         return false;
     }
     // Terminals also refuse later opens by anyone without the right to override it.
@@ -148,9 +153,9 @@ int AsyncFileIOBase_posix::WriteRaw(const unsigned char* bytes, int length, unsi
                                      "Write canceled on timeout %d. Writted bytes %d.\r\n",
                                      static_cast<int>(std::min<unsigned>(timeoutMs, INT_MAX)),
                                      written);
-                error_.SetFromErrno("write: " + std::to_string(written) + " of " +
-                                        std::to_string(length) + " bytes within the time-out",
-                                    ETIMEDOUT);
+                const FailureMeaning meaning = FailureReasons::WriteIncomplete(
+                    "the device", written, length, timeoutMs, nullptr);
+                error_.Set(meaning.code, meaning.reason);
                 return written;
             }
             // After a readiness report that the write did not bear out, wait on the wake-up

@@ -43,7 +43,9 @@ public:
     // Why the last operation of this port failed ("open /dev/ttyUSB0: Device or resource busy").
     std::string LastError() const { return error_.Text(); }
     // The kept reason of the last failure, for the call interface (see VKIO).
-    bool KeptFailure(int* code, std::string* text) const override { return error_.Get(code, text); }
+    bool KeptFailure(int* code, std::string* text, unsigned long long* stamp) const override {
+        return error_.Get(code, text, stamp);
+    }
 
 protected:
     void InterruptRead() override;
@@ -51,7 +53,9 @@ protected:
     // Opens the device read-write, non-blocking, without becoming its controlling terminal,
     // and takes it for this port alone; an open port is closed first. False (with the reason
     // kept) for a missing, forbidden or busy device; nothing stays open then. Never blocks.
-    bool OpenDevice(const std::string& path);
+    // kind names the device in the reason ("serial port"), listCall the call that lists such
+    // devices (for the hint when it is missing).
+    bool OpenDevice(const std::string& path, const char* kind, const char* listCall);
     // Releases the device of a failed open: no reader runs yet and no callback fires.
     void ReleaseDevice();
 

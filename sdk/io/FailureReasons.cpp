@@ -180,8 +180,10 @@ FailureMeaning Connect(const std::string& host, unsigned short port, int error,
             what + meaning.reason + " (is the printer on and is " + portText + " its raw port?)";
         break;
     case VK_ERR_TIMED_OUT:
-        meaning.reason = what + "no answer within " + std::to_string(timeoutMs) +
-                         " ms (is the printer on, and is the address right and on this network?)";
+        meaning.reason = what +
+                         (timeoutMs ? "no answer within " + std::to_string(timeoutMs) + " ms"
+                                    : std::string("no answer")) +
+                         " (is the printer on, and is the address right and on this network?)";
         break;
     case VK_ERR_UNREACHABLE:
         meaning.reason =
@@ -197,6 +199,42 @@ FailureMeaning Resolve(const std::string& host, int resolverError, int savedErrn
     meaning.reason = "cannot find the host '" + host + "': " + meaning.reason;
     if (resolverError == EAI_NONAME || resolverError == EAI_NODATA)
         meaning.reason += " (check the spelling, or use the printer's IP address)";
+    return meaning;
+}
+
+FailureMeaning Spooler(const std::string& queue, const char* doing, int ippStatus,
+                       const char* spoolerText) {
+    FailureMeaning meaning = OfSpooler(ippStatus, spoolerText);
+    const std::string named = "CUPS queue '" + queue + "'";
+    switch (meaning.code) {
+    case VK_ERR_QUEUE_UNKNOWN:
+        meaning.reason = named + " does not exist (lpstat -p lists the queues there are)";
+        break;
+    case VK_ERR_QUEUE_NOT_ACCEPTING:
+        meaning.reason = named + " is not accepting jobs: " + meaning.reason +
+                         " (let it: sudo cupsaccept " + queue + "; sudo cupsenable " + queue +
+                         ")";
+        break;
+    case VK_ERR_SPOOLER_NOT_RUNNING:
+        meaning.reason = std::string(doing) + " " + named +
+                         ": the print spooler (CUPS) does not answer: " + meaning.reason +
+                         " (is it running? sudo systemctl start cups)";
+        break;
+    case VK_ERR_PERMISSION_DENIED:
+        meaning.reason = std::string(doing) + " " + named + ": permission denied: " +
+                         meaning.reason;
+        break;
+    default: meaning.reason = std::string(doing) + " " + named + ": " + meaning.reason; break;
+    }
+    return meaning;
+}
+
+FailureMeaning SpoolerConnect(const std::string& server, int error) {
+    FailureMeaning meaning = error ? OfErrno(error) : FailureMeaning{0, "it does not answer"};
+    if (error == ENOENT) meaning.reason = "its socket does not exist";
+    meaning.code = VK_ERR_SPOOLER_NOT_RUNNING;
+    meaning.reason = "cannot reach the print spooler (CUPS) at " + server + ": " +
+                     meaning.reason + " (is it running? sudo systemctl start cups)";
     return meaning;
 }
 

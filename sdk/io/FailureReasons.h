@@ -30,6 +30,12 @@ FailureMeaning FileCreate(const std::string& path, int error);
 FailureMeaning Connect(const std::string& host, unsigned short port, int error, unsigned timeoutMs);
 // "cannot find the host 'printer.local': the name is unknown (...)".
 FailureMeaning Resolve(const std::string& host, int resolverError, int savedErrno);
+// "CUPS queue 'Receipt' does not exist (...)"; doing says what failed otherwise ("cannot
+// start a job on").
+FailureMeaning Spooler(const std::string& queue, const char* doing, int ippStatus,
+                       const char* spoolerText);
+// "cannot reach the print spooler (CUPS) at /run/cups/cups.sock: ... (is it running? ...)".
+FailureMeaning SpoolerConnect(const std::string& server, int error);
 // "write incomplete: the printer took 4096 of 102400 bytes within 11 s (...)".
 FailureMeaning WriteIncomplete(const std::string& object, int taken, int length, unsigned timeoutMs,
                                const char* hint);

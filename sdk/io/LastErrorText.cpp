@@ -1,13 +1,24 @@
 #include "io/LastErrorText.h"
 
+#include <atomic>
+
 #include "api/vkprinter.h"
 #include "io/FailureReasons.h"
+
+namespace {
+
+std::atomic<unsigned long long> failuresKept{0};
+
+}  // namespace
+
+unsigned long long LastErrorText::Now() { return failuresKept.load(); }
 
 void LastErrorText::Set(int code, const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
     text_ = text;
     code_ = code;
     errno_ = 0;
+    stamp_ = ++failuresKept;
 }
 
 void LastErrorText::SetFromErrno(const std::string& what, int error) {
@@ -16,6 +27,7 @@ void LastErrorText::SetFromErrno(const std::string& what, int error) {
     text_ = what + ": " + meaning.reason;
     code_ = meaning.code;
     errno_ = error;
+    stamp_ = ++failuresKept;
 }
 
 void LastErrorText::Set(const std::string& text) { Set(VK_ERR_IO, text); }
@@ -42,10 +54,11 @@ int LastErrorText::Errno() const {
     return errno_;
 }
 
-bool LastErrorText::Get(int* code, std::string* text) const {
+bool LastErrorText::Get(int* code, std::string* text, unsigned long long* stamp) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (code_ == VK_ERR_NONE) return false;
     *code = code_;
     *text = text_;
+    if (stamp) *stamp = stamp_;
     return true;
 }

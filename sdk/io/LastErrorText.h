@@ -19,14 +19,20 @@ public:
     std::string Text() const;
     int Code() const;   // VK_ERR_NONE after Clear
     int Errno() const;  // 0 when the last failure had none
-    // Both at once, consistent with each other; false when nothing is kept.
-    bool Get(int* code, std::string* text) const;
+    // Both at once, consistent with each other; false when nothing is kept. *stamp (may be
+    // null) tells when it was kept, comparable with Now().
+    bool Get(int* code, std::string* text, unsigned long long* stamp = nullptr) const;
+
+    // Rises with every failure kept by any object: a failure kept after a call started has a
+    // stamp above Now() taken at its start.
+    static unsigned long long Now();
 
 private:
     mutable std::mutex mutex_;
     std::string text_;
     int code_ = 0;
     int errno_ = 0;
+    unsigned long long stamp_ = 0;
 };
 
 #endif

@@ -5,8 +5,12 @@
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+
+#include "io/FailureReasons.h"
 
 namespace {
 
@@ -65,10 +69,14 @@ unsigned VKComIO_posix::ControlFlagsFor(const SerialSettings& settings) {
 }
 
 std::string VKComIO_posix::UnsupportedSetting(const SerialSettings& settings) {
-    if (settings.baudRate < 1) return "baud rate " + std::to_string(settings.baudRate);
-    if (settings.dataBits < 5) return std::to_string(settings.dataBits) + " data bits";
-    if (settings.stopBits == SerialSettings::StopBits::OneAndHalf) return "1.5 stop bits";
-    if (settings.flow == SerialSettings::Flow::DsrOutput) return "DSR output handshake";
+    if (settings.baudRate < 1)
+        return "a baud rate of " + std::to_string(settings.baudRate) + " is not a rate";
+    if (settings.dataBits < 5)
+        return std::to_string(settings.dataBits) + " data bits are not supported on Linux";
+    if (settings.stopBits == SerialSettings::StopBits::OneAndHalf)
+        return "1.5 stop bits are not supported on Linux";
+    if (settings.flow == SerialSettings::Flow::DsrOutput)
+        return "the DSR output handshake is not supported on Linux";
     return {};
 }
 
@@ -80,17 +88,24 @@ bool VKComIO_posix::Open(const char* name, int baudRate, int dataBits, int parit
     const std::string unsupported = UnsupportedSetting(settings);
     if (!unsupported.empty()) {
         if (IsOpen()) Close();
-        error_.Set("open " + path + ": Linux serial ports cannot do " + unsupported);
+        error_.Set(VK_ERR_SETTING_NOT_SUPPORTED,
+                   "cannot open " + path + ": " + unsupported);
         return false;
     }
-    if (!OpenDevice(path)) return false;
+    if (!OpenDevice(path, "serial port", "Port_EnumCom")) return false;
+    baudRate_.store(settings.baudRate);
+    bitsPerCharacter_.store(1 + settings.dataBits +
+                            (settings.parity == SerialSettings::Parity::None ? 0 : 1) +
+                            (settings.stopBits == SerialSettings::StopBits::Two ? 2 : 1));
 
     std::string failure;
+    int failureCode = VK_ERR_SETTING_NOT_SUPPORTED;
     {
         PolledDescriptor::Use use(device_);
         termios2 state{};
         if (!use) {
             failure = "the port was closed";
+            failureCode = VK_ERR_IO;
         } else if (::ioctl(use.Fd(), TCGETS2, &state) != 0) {
             error_.SetFromErrno("open " + path + ": TCGETS2", errno);
         } else {
@@ -128,10 +143,11 @@ bool VKComIO_posix::Open(const char* name, int baudRate, int dataBits, int parit
                 SetChunkSize(kMaxChunk);
                 if (StartReader()) return true;
                 failure = "no reader thread could be started";
+                failureCode = VK_ERR_OUT_OF_MEMORY;
             }
         }
     }
-    if (!failure.empty()) error_.Set("open " + path + ": " + failure);
+    if (!failure.empty()) error_.Set(failureCode, "cannot open " + path + ": " + failure);
     ReleaseDevice();
     return false;
 }
@@ -161,5 +177,29 @@ bool VKComIO_posix::SetBaudRate(int baudRate) {
         error_.Set("set baud rate: the driver cannot run " + std::to_string(baudRate) + " baud");
         return false;
     }
+    baudRate_.store(baudRate);
     return true;
+}
+
+unsigned VKComIO_posix::WriteCapMs(int length) const {
+    const long long baud = std::max(baudRate_.load(), 1);
+    const long long bits = static_cast<long long>(std::max(length, 0)) * bitsPerCharacter_.load();
+    const long long wireMs = (bits * 1000 + baud - 1) / baud;
+    return static_cast<unsigned>(std::min<long long>(kWriteCapBaseMs + wireMs, UINT_MAX));
+}
+
+int VKComIO_posix::WriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs) {
+    const unsigned cap = WriteCapMs(length);
+    // 0 takes only what the device takes at once: nothing to cap.
+    if (timeoutMs == 0 || timeoutMs <= cap)
+        return AsyncFileIOBase_posix::WriteRaw(bytes, length, timeoutMs);
+    const int written = AsyncFileIOBase_posix::WriteRaw(bytes, length, cap);
+    if (written >= 0 && written < length) {
+        const FailureMeaning meaning = FailureReasons::WriteIncomplete(
+            "the serial port", written, length, cap,
+            "the printer holds XOFF or drops CTS: is it out of paper, its cover open or it "
+            "offline?");
+        error_.Set(meaning.code, meaning.reason);
+    }
+    return written;
 }

@@ -4,6 +4,7 @@
 #ifndef VK_IO_VKCOMIO_POSIX_H
 #define VK_IO_VKCOMIO_POSIX_H
 
+#include <atomic>
 #include <string>
 
 #include "io/AsyncFileIOBase_posix.h"
@@ -21,12 +22,26 @@ public:
     bool Open(const char* name, int baudRate, int dataBits, int parity, int stopBits,
               int flow) override;
     bool SetBaudRate(int baudRate) override;  // never blocks
+    // A printer that holds XOFF or drops CTS must not keep a writer for the caller's whole
+    // time-out (up to minutes): each write ends after WriteCapMs at the latest, and a write
+    // cut short so keeps "write incomplete" with the count as its reason. Blocks up to that.
+    int WriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs) override;
+    // The device's own limit for writing length bytes at the port's settings: 2000 ms plus
+    // the bytes' time on the wire.
+    unsigned WriteCapMs(int length) const;
 
-    // Why Linux cannot run these settings ("1.5 stop bits"), or empty when it can: 4 data
-    // bits, one and a half stop bits, a DSR handshake and baud rates below 1 have no form.
+    // Why Linux cannot run these settings ("1.5 stop bits are not supported on Linux"), or
+    // empty when it can: 4 data bits, one and a half stop bits, a DSR handshake and baud
+    // rates below 1 have no form.
     static std::string UnsupportedSetting(const SerialSettings& settings);
     // The termios c_cflag bits for data bits, parity, stop bits and the CTS handshake.
     static unsigned ControlFlagsFor(const SerialSettings& settings);
+
+    static constexpr unsigned kWriteCapBaseMs = 2000;
+
+private:
+    std::atomic<int> baudRate_{SerialSettings().baudRate};
+    std::atomic<int> bitsPerCharacter_{10};  // start, data, parity and stop bits
 };
 
 #endif

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "io/FailureReasons.h"
 #include "io/TextHelpers.h"
@@ -84,7 +85,13 @@ int VKFileIO::WriteRaw(const unsigned char* bytes, int length, unsigned) {
     while (stored < length) {
         const ssize_t n = ::write(fd, bytes + stored, static_cast<size_t>(length - stored));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // a full disk, a device that takes no more, an I/O error
+        if (n <= 0) {  // a full disk, a device that takes no more, an I/O error
+            const FailureMeaning meaning = FailureReasons::OfErrno(n < 0 ? errno : ENOSPC);
+            error_.Set(meaning.code, "cannot write to the file: " + meaning.reason + " (" +
+                                         std::to_string(stored) + " of " +
+                                         std::to_string(length) + " bytes stored)");
+            break;
+        }
         stored += static_cast<int>(n);
     }
     return stored > 0 ? stored : -1;

@@ -30,7 +30,9 @@ public:
     virtual bool AppendA(const char* path);
     virtual bool AppendW(const char16_t* path);
 
-    bool KeptFailure(int* code, std::string* text) const override { return error_.Get(code, text); }
+    bool KeptFailure(int* code, std::string* text, unsigned long long* stamp) const override {
+        return error_.Get(code, text, stamp);
+    }
 
 private:
     bool OpenStream(const char* path, const char* mode, int origin);

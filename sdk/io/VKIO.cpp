@@ -3,7 +3,20 @@
 #include <cstdlib>
 
 #include "io/TextHelpers.h"
-#include "io/WholeSecondDeadline.h"
+#include "io/Deadline.h"
+
+namespace {
+
+// Silence after which a query asks again.
+constexpr unsigned kRepeatMs = 1000;
+
+// The wait for one step of a loop bounded by deadline: what is left of it, or 0 (the
+// port's own meaning of 0) when the caller asked for 0.
+unsigned WaitOf(unsigned timeoutMs, const Deadline& deadline) {
+    return timeoutMs == 0 ? 0 : deadline.WaitMs();
+}
+
+}  // namespace
 
 namespace {
 // The port whose callback the current thread runs (innermost, when callbacks nest).
@@ -69,7 +82,7 @@ void VKIO::SafeClose() {
     closing_.fetch_sub(1);
 }
 
-bool VKIO::KeptFailure(int*, std::string*) const { return false; }
+bool VKIO::KeptFailure(int*, std::string*, unsigned long long*) const { return false; }
 
 void VKIO::NotifyClosed(ClosedCallback callback) {
     CallbackScope scope(this);
@@ -126,17 +139,18 @@ int VKIO::ReadUntil(unsigned char* buffer, int maxLength, unsigned timeoutMs,
                     unsigned char terminator) {
     if (!IsOpen() || !IsReadable()) return -1;
     if (!buffer || maxLength < 0) return -1;
-    WholeSecondDeadline deadline(timeoutMs);
+    const Deadline deadline(timeoutMs);
     int count = 0;
+    // Every loop of this kind makes one pass even with a time-out of 0.
     while (IsOpen() && count != maxLength) {
-        if (deadline.Passed()) break;
-        int r = Read(buffer + count, 1, timeoutMs);
+        int r = Read(buffer + count, 1, WaitOf(timeoutMs, deadline));
         if (r < 0) return r;
         if (r == 1) {
             unsigned char byte = buffer[count];
             ++count;
             if (byte == terminator) break;
         }
+        if (deadline.Passed()) break;
     }
     return count;
 }
@@ -145,13 +159,13 @@ int VKIO::ReadUntilPattern(unsigned char* buffer, int maxLength, unsigned timeou
                            const unsigned char* pattern, int patternLength, bool* found) {
     if (!IsOpen() || !IsReadable()) return -1;
     if (!buffer || maxLength < 0 || !pattern || patternLength <= 0) return -1;
-    WholeSecondDeadline deadline(timeoutMs);
+    const Deadline deadline(timeoutMs);
     int i = 0;
     int matched = 0;
     while (IsOpen() && i != maxLength) {
-        if (deadline.Passed()) break;
+        if (i > 0 && deadline.Passed()) break;
         unsigned char byte = 0;
-        if (Read(&byte, 1, timeoutMs) != 1) break;
+        if (Read(&byte, 1, WaitOf(timeoutMs, deadline)) != 1) break;
         buffer[i] = byte;
         // Restarts only at the current byte, as printers' reply markers never overlap
         // themselves in practice.
@@ -173,15 +187,15 @@ int VKIO::ReadUntilPattern(unsigned char* buffer, int maxLength, unsigned timeou
 int VKIO::ReadExact(unsigned char* buffer, int length, unsigned timeoutMs) {
     if (!IsOpen() || !IsReadable()) return -1;
     if (!buffer || length < 0) return -1;
-    WholeSecondDeadline deadline(timeoutMs);
+    const Deadline deadline(timeoutMs);
     if (!IsOpen()) return 0;
     int total = 0;
     while (total < length) {
-        if (deadline.Passed()) break;
-        int r = Read(buffer + total, length - total, timeoutMs);
+        int r = Read(buffer + total, length - total, WaitOf(timeoutMs, deadline));
         if (r < 0) return -3;
         total += r;
         if (!IsOpen()) return total;
+        if (deadline.Passed()) break;
     }
     return total;
 }
@@ -189,18 +203,18 @@ int VKIO::ReadExact(unsigned char* buffer, int length, unsigned timeoutMs) {
 int VKIO::WriteAll(const unsigned char* bytes, int length, unsigned timeoutMs) {
     if (!IsOpen() || !IsWritable()) return -1;
     if (!bytes || length < 0) return -1;
-    WholeSecondDeadline deadline(timeoutMs);
+    const Deadline deadline(timeoutMs);
     if (!IsOpen()) return 0;
     std::lock_guard<std::recursive_mutex> lock(writeMutex_);
     int total = 0;
     while (total < length) {
-        if (deadline.Passed()) break;
         if (!IsOpen() || !IsWritable()) return -1;
-        int r = WriteRaw(bytes + total, length - total, timeoutMs);
+        int r = WriteRaw(bytes + total, length - total, WaitOf(timeoutMs, deadline));
         NotifyWritten(bytes + total, r);
         if (r < 0) return r;
         total += r;
         if (!IsOpen()) return total;
+        if (deadline.Passed()) break;
     }
     return total;
 }
@@ -209,20 +223,22 @@ int VKIO::QueryByte(const unsigned char* command, int length, unsigned timeoutMs
     if (!IsOpen() || !IsWritable() || !IsReadable()) return -1;
     if (!command || length < 0) return -1;
     ClearInput();
-    WholeSecondDeadline deadline(timeoutMs);
+    const Deadline deadline(timeoutMs);
     while (IsOpen()) {
-        if (deadline.Passed()) return -4;
         if (!IsOpen() || !IsWritable()) return -1;
-        int n = LockedWriteRaw(command, length, timeoutMs);
+        // A printer busy with paper handling may miss the request: ask again each second
+        // (counted from this request, so writing does not stretch the rhythm).
+        const Deadline::Clock::time_point nextRequest =
+            Deadline::Clock::now() + std::chrono::milliseconds(kRepeatMs);
+        int n = LockedWriteRaw(command, length, WaitOf(timeoutMs, deadline));
         NotifyWritten(command, n);
         if (n < 0) return n;
         if (n != length) return -2;
         unsigned char reply = 0;
-        // A printer busy with paper handling may miss the request: ask again after each
-        // second without an answer.
-        int r = Read(&reply, 1, 1000);
+        int r = Read(&reply, 1, timeoutMs == 0 ? 0 : deadline.WaitMsUntil(nextRequest));
         if (r < 0) return -3;
         if (r == 1) return reply;
+        if (deadline.Passed()) return -4;
     }
     return -1;
 }

@@ -41,7 +41,8 @@ public:
     virtual int Read(unsigned char* buffer, int length, unsigned timeoutMs);
     virtual int ReadBytes(unsigned char* buffer, int length, unsigned timeoutMs);
 
-    // Compound operations, bounded by whole-second wall-clock deadlines.
+    // Compound operations, bounded by deadlines on the monotonic clock: each step waits only
+    // for what is left of the time-out. A time-out of 0 makes one pass.
     virtual int ReadUntil(unsigned char* buffer, int maxLength, unsigned timeoutMs,
                           unsigned char terminator);
     virtual int ReadUntilPattern(unsigned char* buffer, int maxLength, unsigned timeoutMs,
@@ -53,8 +54,9 @@ public:
                       int replyLength, unsigned timeoutMs);
 
     // The reason the port's last operation failed as the transport keeps it (a VK_ERR_* code
-    // and a sentence); false when the transport keeps none or nothing failed yet.
-    virtual bool KeptFailure(int* code, std::string* text) const;
+    // and a sentence, and when it was kept: see LastErrorText::Now); false when the transport
+    // keeps none or nothing failed yet.
+    virtual bool KeptFailure(int* code, std::string* text, unsigned long long* stamp) const;
 
     virtual void SetReceivedCallback(ReceivedCallback callback, void* user);
     virtual void SetWrittenCallback(WrittenCallback callback, void* user);

@@ -2,4 +2,6 @@
 
 VKLptIO_posix::~VKLptIO_posix() { StopThreads(); }
 
-bool VKLptIO_posix::Open(const char* name) { return OpenDevice(DevicePathFor(name)); }
+bool VKLptIO_posix::Open(const char* name) {
+    return OpenDevice(DevicePathFor(name), "parallel port", "Port_EnumLpt");
+}

@@ -1,6 +1,5 @@
 #include "io/VKTcpClientIO_posix.h"
 
-#include "io/DiagnosticLog.h"
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/tcp.h>
@@ -11,6 +10,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+
+#include "io/DiagnosticLog.h"
+#include "io/FailureReasons.h"
 
 VKTcpClientIO_posix::~VKTcpClientIO_posix() {
     // The reader calls this class's ReadRaw: it must end before this part is gone.
@@ -29,7 +31,9 @@ bool VKTcpClientIO_posix::ResolveHost(const char* host, std::uint32_t* address) 
     addrinfo* found = nullptr;
     const int rc = getaddrinfo(host, nullptr, &hints, &found);
     if (rc != 0 || !found) {
-        error_.Set(std::string("resolve ") + host + ": " + gai_strerror(rc));
+        const FailureMeaning meaning =
+            FailureReasons::Resolve(host, rc != 0 ? rc : EAI_NONAME, errno);
+        error_.Set(meaning.code, meaning.reason);
         return false;
     }
     *address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
@@ -39,6 +43,14 @@ bool VKTcpClientIO_posix::ResolveHost(const char* host, std::uint32_t* address) 
 
 bool VKTcpClientIO_posix::ConnectWithin(const sockaddr_in& peer, unsigned timeoutMs) {
     const std::string where = "connect " + Describe(peer.sin_addr.s_addr, ntohs(peer.sin_port));
+    char host[INET_ADDRSTRLEN] = "?";
+    inet_ntop(AF_INET, &peer.sin_addr, host, sizeof host);
+    const unsigned short port = ntohs(peer.sin_port);
+    auto fail = [&](int error) {
+        const FailureMeaning meaning = FailureReasons::Connect(host, port, error, timeoutMs);
+        error_.Set(meaning.code, meaning.reason);
+        return false;
+    };
     PolledDescriptor::Use use(socket_);
     if (!use) {
         error_.Set(where + ": the port was closed");
@@ -47,10 +59,7 @@ bool VKTcpClientIO_posix::ConnectWithin(const sockaddr_in& peer, unsigned timeou
     if (::connect(use.Fd(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) {
         return true;
     }
-    if (errno != EINPROGRESS && errno != EINTR) {
-        error_.SetFromErrno(where, errno);
-        return false;
-    }
+    if (errno != EINPROGRESS && errno != EINTR) return fail(errno);
     // Non-blocking connect, so an unreachable host costs the caller its time-out and not the
     // system's minutes of retries.
     switch (socket_.WaitFor(use.Fd(), POLLOUT, PollLimit(timeoutMs), nullptr)) {
@@ -58,15 +67,10 @@ bool VKTcpClientIO_posix::ConnectWithin(const sockaddr_in& peer, unsigned timeou
         int failure = 0;
         socklen_t size = sizeof failure;
         if (::getsockopt(use.Fd(), SOL_SOCKET, SO_ERROR, &failure, &size) != 0) failure = errno;
-        if (failure != 0) {
-            error_.SetFromErrno(where, failure);
-            return false;
-        }
+        if (failure != 0) return fail(failure);
         return true;
     }
-    case PolledDescriptor::WaitResult::TimedOut:
-        error_.SetFromErrno(where + " (" + std::to_string(timeoutMs) + " ms)", ETIMEDOUT);
-        return false;
+    case PolledDescriptor::WaitResult::TimedOut: return fail(ETIMEDOUT);
     case PolledDescriptor::WaitResult::Failed:
         error_.SetFromErrno(where + ": poll", errno);
         return false;
@@ -79,7 +83,7 @@ bool VKTcpClientIO_posix::ConnectWithin(const sockaddr_in& peer, unsigned timeou
 bool VKTcpClientIO_posix::Connect(const char* localAddress, const char* host,
                                   unsigned short port, unsigned timeoutMs) {
     if (!host || !*host) {
-        error_.Set("connect: no host");
+        error_.Set(VK_ERR_INVALID_ARGUMENT, "cannot connect: the host is empty");
         return false;
     }
     if (!CreateSocket(SOCK_STREAM)) return false;
@@ -110,7 +114,7 @@ int VKTcpClientIO_posix::SendWithin(const unsigned char* bytes, int length, int 
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            error_.SetFromErrno("send", errno);
+            error_.SetFromErrno("cannot send", errno);
             return sent > 0 ? sent : -1;
         }
         int left = -1;
@@ -128,9 +132,10 @@ int VKTcpClientIO_posix::SendWithin(const unsigned char* bytes, int length, int 
         }
     }
     if (sent < length) {
-        error_.SetFromErrno("send: " + std::to_string(sent) + " of " + std::to_string(length) +
-                                " bytes within the time-out",
-                            ETIMEDOUT);
+        const FailureMeaning meaning = FailureReasons::WriteIncomplete(
+            "the printer", sent, length, static_cast<unsigned>(std::max(waitMs, 0)),
+            "it takes no more bytes: is it out of paper, or its cover open?");
+        error_.Set(meaning.code, meaning.reason);
     }
     return sent;
 }
@@ -147,7 +152,8 @@ int VKTcpClientIO_posix::ReceiveWithin(unsigned char* buffer, int size, int wait
         if (n == 0) {
             DiagnosticLog::Write(DiagnosticLog::Stream::Output,
                                  "socket recv 0. connection closed. we return -1.\r\n");
-            error_.Set("recv: the peer closed the connection");
+            error_.Set(VK_ERR_CONNECTION_CLOSED,
+                       "cannot receive: connection closed by the printer");
             return -1;
         }
         if (errno == EINTR) continue;

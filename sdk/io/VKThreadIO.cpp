@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "io/DiagnosticLog.h"
-#include "io/WholeSecondDeadline.h"
+#include "io/Deadline.h"
 
 namespace {
 // Which port the current thread reads for, so a received callback that calls back into its
@@ -190,7 +190,7 @@ void VKThreadIO::ClearInput() {
 int VKThreadIO::Read(unsigned char* buffer, int length, unsigned timeoutMs) {
     if (!IsOpen() || !ReaderRunning() || !IsReadable()) return -1;
     if (length < 0 || (length > 0 && !buffer)) return -1;
-    WholeSecondDeadline deadline(timeoutMs);
+    const Deadline deadline(timeoutMs);
     int count = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     while (count < length) {
@@ -212,12 +212,9 @@ int VKThreadIO::Read(unsigned char* buffer, int length, unsigned timeoutMs) {
         // Without a reader nothing more can arrive (the port closed or stopped reading).
         if (readersStarted_.load() == readersExited_.load()) break;
         if (deadline.Passed()) break;
-        const auto remaining = deadline.PassesAt() - std::chrono::system_clock::now();
-        if (remaining > std::chrono::system_clock::duration::zero()) {
-            dataOrEnd_.wait_for(lock, remaining, [&] {
-                return RingCountLocked() > 0 || readersStarted_.load() == readersExited_.load();
-            });
-        }
+        dataOrEnd_.wait_until(lock, deadline.At(), [&] {
+            return RingCountLocked() > 0 || readersStarted_.load() == readersExited_.load();
+        });
     }
     return count;
 }

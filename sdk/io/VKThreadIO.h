@@ -54,9 +54,10 @@ public:
     ~VKThreadIO() override;
 
     void ClearInput() override;  // discards every buffered byte
-    // Serves bytes from the ring until `length` bytes came, the whole-second deadline passed,
-    // the reader ended or the port closed. -1 when the port is not open, not readable or has
-    // no reader. Does not call the received callback: the reader reported the bytes already.
+    // Serves bytes from the ring until `length` bytes came, the time-out passed (monotonic;
+    // 0: only what is there), the reader ended or the port closed. -1 when the port is not
+    // open, not readable or has no reader. Does not call the received callback: the reader
+    // reported the bytes already.
     int Read(unsigned char* buffer, int length, unsigned timeoutMs) override;
 
     // Starts the reader (stopping a previous one first) and returns once it runs; false when

@@ -21,7 +21,7 @@ bool VKUsbBaseOnVidPidIO_posix::OpenByIds(unsigned vendorId, unsigned productId)
     try {
         path = FindUsblpDevice(sysfsRoot_, vendorId, productId);
     } catch (const std::bad_alloc&) {
-        error_.Set("open by ids: out of memory");
+        error_.Set(VK_ERR_OUT_OF_MEMORY, "open by ids: out of memory");
         return false;
     }
     {
@@ -31,10 +31,11 @@ bool VKUsbBaseOnVidPidIO_posix::OpenByIds(unsigned vendorId, unsigned productId)
     if (path.empty()) {
         char ids[48];
         std::snprintf(ids, sizeof ids, "%04x:%04x", vendorId & 0xFFFFu, productId & 0xFFFFu);
-        error_.Set(std::string("open by ids: no USB printer ") + ids);
+        error_.Set(VK_ERR_NOT_FOUND, std::string("no USB printer with the ids ") + ids +
+                                         " is connected (is it plugged in and switched on?)");
         return false;
     }
-    if (!OpenDevice(path)) return false;
+    if (!OpenDevice(path, "USB printer", "Port_EnumUsbVidPid")) return false;
     SetChunkSize(kChunkSize);
     if (StartReader()) return true;
     error_.Set("open " + path + ": no reader thread could be started");

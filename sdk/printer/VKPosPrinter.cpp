@@ -1,12 +1,14 @@
 #include "printer/VKPosPrinter.h"
 
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "io/Deadline.h"
 #include "io/DiagnosticLog.h"
-#include "io/WholeSecondDeadline.h"
+#include "io/ThreadLastError.h"
 #include "printer/raster/RasterImageCommand.h"
 
 namespace {
@@ -26,6 +28,13 @@ constexpr int kPrinterOffline = -102;
 constexpr int kTicketFailed = -103;
 
 unsigned TimeoutOf(int timeoutMs) { return timeoutMs < 0 ? 0u : static_cast<unsigned>(timeoutMs); }
+
+// No answer before the deadline: the caller's thread learns it as well.
+int NoAnswer(int timeoutMs) {
+    ThreadLastError::Set(VK_ERR_NO_REPLY, "no reply: the printer did not answer within " +
+                                              std::to_string(TimeoutOf(timeoutMs)) + " ms");
+    return kNoAnswer;
+}
 
 const unsigned char* Bytes(const char* text) { return reinterpret_cast<const unsigned char*>(text); }
 
@@ -182,7 +191,14 @@ int VKPosPrinter::QueryPrinterStatus(int timeoutMs) {
     const int length = BuildFixedCommand(CommandId::StatusRequests, {}, request, sizeof request);
     unsigned char reply[4] = {};
     // Query refuses a port that cannot both write and read, and drops stale input first.
-    if (io->Query(request, length, reply, 4, TimeoutOf(timeoutMs)) != 4) return kNotOpen;
+    const int got = io->Query(request, length, reply, 4, TimeoutOf(timeoutMs));
+    if (got >= 0 && got < 4) {
+        ThreadLastError::Set(VK_ERR_NO_REPLY,
+                             "no reply: the printer answered the status request with " +
+                                 std::to_string(got) + " of 4 bytes within " +
+                                 std::to_string(TimeoutOf(timeoutMs)) + " ms");
+    }
+    if (got != 4) return kNotOpen;
     const unsigned value = reply[0] | (reply[1] << 8) | (reply[2] << 16) |
                            (static_cast<unsigned>(reply[3]) << 24);
     return static_cast<int>(value);
@@ -195,6 +211,7 @@ int VKPosPrinter::QueryPrinterBufferEmpty(int timeoutMs) {
         BuildFixedCommand(CommandId::BufferStatusRequest, {}, request, sizeof request);
     // Any answer at all means the printer has worked through its buffer.
     const int reply = io->QueryByte(request, length, TimeoutOf(timeoutMs));
+    if (reply == kNoAnswer) return NoAnswer(timeoutMs);
     return reply >= 0 ? 0 : reply;
 }
 
@@ -214,26 +231,31 @@ int VKPosPrinter::QueryPrintResult(int index, int timeoutMs) {
     if (written < 0) return written;
     if (written != requestLength) return kPartialWrite;
 
-    WholeSecondDeadline deadline(timeout);
+    const Deadline deadline(timeout);
+    // The real-time status is asked for after each quiet second, counted from the last request.
+    Deadline::Clock::time_point nextRequest =
+        Deadline::Clock::now() + std::chrono::milliseconds(kQuietSecondMs);
     while (io->IsOpen()) {
-        if (deadline.Passed()) return kNoAnswer;
+        if (deadline.Passed()) return NoAnswer(timeoutMs);
         unsigned char byte = 0;
-        const int got = io->Read(&byte, 1, kQuietSecondMs);
+        const int got = io->Read(&byte, 1, deadline.WaitMsUntil(nextRequest));
         if (got < 0) return kReadFailed;
         if (got == 0) {
+            if (deadline.Passed()) continue;  // the wait ended at the deadline, not the second
             // A quiet second: ask for the real-time status, which also tells an offline printer.
             if (!io->IsOpen() || !io->IsWritable()) break;
-            const int asked = io->Write(statusRequest, statusLength, timeout);
+            nextRequest = Deadline::Clock::now() + std::chrono::milliseconds(kQuietSecondMs);
+            const int asked = io->Write(statusRequest, statusLength, deadline.WaitMs());
             if (asked < 0) return asked;
             if (asked != statusLength) return kPartialWrite;
             continue;
         }
         if (byte == kTicketAnswer) {
             unsigned char result = 0;
-            if (io->Read(&result, 1, timeout) != 1) continue;
+            if (io->Read(&result, 1, deadline.WaitMs()) != 1) continue;
             if (result != kTicketPrinted && result != kTicketNotPrinted) continue;
             unsigned char rest[5] = {};  // the echoed index, low byte first, and one spare byte
-            if (io->Read(rest, 5, timeout) != 5) continue;
+            if (io->Read(rest, 5, deadline.WaitMs()) != 5) continue;
             const unsigned received = rest[0] | (rest[1] << 8) | (rest[2] << 16) |
                                       (static_cast<unsigned>(rest[3]) << 24);
             if (received != static_cast<unsigned>(index)) {

@@ -250,6 +250,8 @@ TEST(FilePortWrites, ReportOnlyWhatTheSystemStored) {
     PrinterHandle* full = Port_OpenFile("/dev/full");
     ASSERT_NE(full, nullptr);
     EXPECT_EQ(Port_Write(full, "0123456789", 10, 1000), -1);
+    EXPECT_NE(std::string(Port_GetLastErrorText()).find("0 of 10 bytes stored"), std::string::npos)
+        << Port_GetLastErrorText();
     EXPECT_EQ(Pos_PrintText(full, "hello"), 0);
     Port_Close(full);
 

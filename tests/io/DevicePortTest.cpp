@@ -148,8 +148,8 @@ TEST(SerialPort, SettingsLinuxCannotDoFailTheOpenAndTouchNothing) {
         /* 0 */ {9600, 4, 0, 0, 0, "4 data bits"},
         /* 1 */ {9600, 8, 0, 1, 0, "1.5 stop bits"},
         /* 2 */ {9600, 8, 0, 0, 3, "DSR"},
-        /* 3 */ {0, 8, 0, 0, 0, "baud rate 0"},
-        /* 4 */ {-9600, 8, 0, 0, 0, "baud rate -9600"},
+        /* 3 */ {0, 8, 0, 0, 0, "baud rate of 0"},
+        /* 4 */ {-9600, 8, 0, 0, 0, "baud rate of -9600"},
     };
     PseudoTerminal pty;
     const int descriptors = OpenDescriptorCount();
@@ -233,11 +233,11 @@ TEST(DevicePorts, MissingBusyForbiddenOrUnusableDevicesFailAndLeaveNothingOpen) 
         const char* reason;
     };
     const Row rows[] = {
-        /* 0 */ {"/dev/vk-no-such-device", false, "No such file"},
+        /* 0 */ {"/dev/vk-no-such-device", false, "does not exist"},
         /* 1 */ {dir.path(), false, "Is a directory"},
-        /* 2 */ {pty.path(), false, "busy"},
-        /* 3 */ {forbidden, true, "Permission denied"},
-        /* 4 */ {"", false, "no device name"},
+        /* 2 */ {pty.path(), false, "in use by another program"},
+        /* 3 */ {forbidden, true, "permission denied"},
+        /* 4 */ {"", false, "no name"},
     };
     const int descriptors = OpenDescriptorCount();
     for (std::size_t i = 0; i < std::size(rows); ++i) {

@@ -55,8 +55,8 @@ TEST(TcpClientPort, ConnectFailsFastWhenRefusedAndWithinItsTimeOutWhenUnanswered
         const char* reason;
     };
     const Row rows[] = {
-        /* 0 */ {false, 5000, milliseconds(0), milliseconds(500), "Connection refused"},
-        /* 1 */ {true, 800, milliseconds(780), milliseconds(2000), "timed out"},
+        /* 0 */ {false, 5000, milliseconds(0), milliseconds(500), "connection refused"},
+        /* 1 */ {true, 800, milliseconds(780), milliseconds(2000), "no answer within 800 ms"},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
         FullBacklogListener full;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <vector>
 
+#include "Eventually.h"
 #include "ScriptedPort.h"
 
 using Bytes = std::vector<unsigned char>;
@@ -72,16 +73,15 @@ TEST_F(OpenScriptedPort, QueryByteCodesForPartialWriteFailedReadAndClosedPort) {
     EXPECT_EQ(unreadable.writeCalls, 0);
 }
 
-TEST_F(OpenScriptedPort, QueryByteResendsAboutOnceASecondThenTimesOut) {
+TEST_F(OpenScriptedPort, QueryByteResendsOnceASecondThenTimesOut) {
     // A silent printer: each read waits its one-second time-out and returns nothing.
     port.silenceWhenEmpty = milliseconds(1000);
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(port.QueryByte(kStatusRequest.data(), 3, 1000), -4);
+    EXPECT_EQ(port.QueryByte(kStatusRequest.data(), 3, 2000), -4);
     auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(elapsed, milliseconds(1000));
-    EXPECT_LE(elapsed, milliseconds(3500));
-    ASSERT_GE(port.writeCalls, 2);
-    ASSERT_LE(port.writeCalls, 3);
+    EXPECT_GE(elapsed, milliseconds(2000));
+    EXPECT_LE(elapsed, milliseconds(2000 + 100 * kTimingSlack));
+    ASSERT_EQ(port.writeCalls, 2);
     for (size_t i = 1; i < port.writeTimes.size(); ++i) {
         EXPECT_GE(port.writeTimes[i] - port.writeTimes[i - 1], milliseconds(900));
     }
