@@ -44,10 +44,16 @@ class VirtualPrinterProcess:
         self._reader = threading.Thread(target=self._read_hex, daemon=True)
         self._reader.start()
 
+    # One dump line: an 8-digit offset, up to 16 hex bytes, then the text column.
+    _DUMP_LINE = re.compile(r"^[0-9A-F]{8}  ((?:[0-9A-F]{2} )*[0-9A-F]{2})")
+
     def _read_hex(self) -> None:
         for line in self._process.stdout:
+            found = self._DUMP_LINE.match(line)
+            if not found:
+                continue  # connect/disconnect and other log lines
             with self._changed:
-                self._bytes.extend(bytes.fromhex(line))
+                self._bytes.extend(bytes.fromhex(found.group(1)))
                 self._changed.notify_all()
 
     def received(self) -> bytes:

@@ -17,7 +17,8 @@ done
 "$program" "$port"
 # The printer prints what it received in hex: the text and the feed must be there.
 for _ in $(seq 1 100); do
-  tr '\n' ' ' < "$out" | grep -qi '1b 64 03' && exit 0
+  # Only the hex columns of the dump (offset, 16 bytes, text column per line).
+  sed -n 's/^[0-9A-F]\{8\}  \(.\{48\}\).*/\1/p' "$out" | tr '\n' ' ' | tr -s ' ' | grep -qi '1b 64 03' && exit 0
   sleep 0.05
 done
 echo "printer did not receive the line feed"; cat "$out"; exit 1

@@ -40,7 +40,8 @@ sed -i "s/127\.0\.0\.1:9100/127.0.0.1:$port/" "$work/example.py"
 grep -q '^16 12 12 16 ' "$work/example.out" || { echo "no status line"; cat "$work/example.out"; exit 1; }
 # The text (UTF-8 after FS & and ESC 9 1) and the cut must reach the printer.
 for _ in $(seq 1 100); do
-  received=$(tr '\n' ' ' < "$out" | tr -s ' ')
+  # Only the hex columns of the printer's dump (offset, 16 bytes, text column per line).
+  received=$(sed -n 's/^[0-9A-F]\{8\}  \(.\{48\}\).*/\1/p' "$out" | tr '\n' ' ' | tr -s ' ')
   if grep -q '1C 26 1B 39 01 E4 BD A0 E5 A5 BD' <<< "$received" && grep -q '1B 69' <<< "$received"; then
     echo "README example printed"
     exit 0
