@@ -34,7 +34,7 @@ bool VKUsbBaseOnVidPidIO_posix::OpenByIds(unsigned vendorId, unsigned productId)
         error_.Set(std::string("open by ids: no USB printer ") + ids);
         return false;
     }
-    if (!OpenDevice(path)) return false;
+    if (!OpenUsblp(path)) return false;
     SetChunkSize(kChunkSize);
     if (StartReader()) return true;
     error_.Set("open " + path + ": no reader thread could be started");
