@@ -66,7 +66,8 @@ Widget::Widget(QWidget* parent)
       barcodeTypeNames{"UPC-A", "UPC-E", "EAN13", "EAN8", "CODE39", "ITF", "CODEBAR", "CODE93",
                        "CODE128"},
       barcodeDefaultContents{"12345678901", "123456", "123456789012", "1234567", "39", "25",
-                             "A123456A", "93", "NO.123456"}
+                             "A123456A", "93", "NO.123456"},
+      printerQueueLister(8192)
 {
     // Builds the widgets, translates their texts and connects the on_<object>_<signal> slots;
     // every later step relies on the slots being connected already.
@@ -126,6 +127,12 @@ Widget::Widget(QWidget* parent)
             &Widget::doOpenPortFinished);
 
     registerVKIOPortConfigurationMetaType();
+    connect(&printerQueueLister, &PrinterQueueLister::listed, this, [this](QStringList queues) {
+        // clear() alone keeps a typed text when the box had no items.
+        ui->cbxDriverPort->clear();
+        ui->cbxDriverPort->clearEditText();
+        ui->cbxDriverPort->addItems(queues);
+    });
 
     for (PortList list : {PortList::Serial, PortList::Parallel, PortList::UsbPath,
                           PortList::PrinterQueue, PortList::UsbVidPid})
@@ -318,7 +325,9 @@ void Widget::enumeratePorts(PortList list)
         PortListFiller::fill(ui->cbxLptPort, Port_EnumLpt, kPathListBytes);
         break;
     case PortList::PrinterQueue:
-        PortListFiller::fill(ui->cbxDriverPort, Port_EnumPrn, kPathListBytes);
+        // Emptied now, filled when the print server has answered (printerQueueListed).
+        PortListFiller::fill(ui->cbxDriverPort, nullptr, kPathListBytes);
+        printerQueueLister.start();
         break;
     case PortList::UsbVidPid:
         PortListFiller::fill(ui->cbxUsbVidPid, Port_EnumUsbVidPid, kVidPidListBytes);

@@ -15,6 +15,7 @@
 #include "Controller.h"
 #include "FunctionTestCatalogue.h"
 #include "NetPrinterDiscoverThread.h"
+#include "PrinterQueueLister.h"
 #include "vkprinter.h"
 
 class QComboBox;
@@ -100,6 +101,8 @@ private:
     QList<FunctionTestGroup> functionTestGroups;
     QStringList barcodeTypeNames;
     QStringList barcodeDefaultContents;
+    // Lists the print queues off this thread; a print server may not answer.
+    PrinterQueueLister printerQueueLister;
 };
 
 #endif
