@@ -128,10 +128,16 @@ Widget::Widget(QWidget* parent)
 
     registerVKIOPortConfigurationMetaType();
     connect(&printerQueueLister, &PrinterQueueLister::listed, this, [this](QStringList queues) {
+        // The box was emptied when the listing began: a text in it now was typed meanwhile
+        // and stays.
+        QComboBox* box = ui->cbxDriverPort;
+        const QString typed = box->count() == 0 ? box->currentText() : QString();
         // clear() alone keeps a typed text when the box had no items.
-        ui->cbxDriverPort->clear();
-        ui->cbxDriverPort->clearEditText();
-        ui->cbxDriverPort->addItems(queues);
+        box->clear();
+        box->clearEditText();
+        box->addItems(queues);
+        if (!typed.isEmpty())
+            box->setEditText(typed);
     });
 
     for (PortList list : {PortList::Serial, PortList::Parallel, PortList::UsbPath,
