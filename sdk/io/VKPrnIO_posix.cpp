@@ -2,6 +2,7 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -364,8 +365,9 @@ int VKPrnIO_posix::WriteRaw(const unsigned char* bytes, int length, unsigned tim
         return -1;
     }
     if (length == 0) return 0;
-    const int limit = timeoutMs == 0 || timeoutMs > 3600000u ? kServerAnswerMs
-                                                             : static_cast<int>(timeoutMs);
+    // An hour is as good as no limit, and keeps the arithmetic in range.
+    const int limit = timeoutMs == 0 ? kServerAnswerMs
+                                     : static_cast<int>(std::min<unsigned>(timeoutMs, 3600000u));
     SetDeadline(After(limit));
     if (!EnsureControlLocked()) {
         if (jobId_ != 0) AbandonTicketLocked();
