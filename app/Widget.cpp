@@ -95,7 +95,8 @@ Widget::Widget(QWidget* parent)
       barcodeTypeNames{"UPC-A", "UPC-E", "EAN13", "EAN8", "CODE39", "ITF", "CODEBAR", "CODE93",
                        "CODE128"},
       barcodeDefaultContents{"12345678901", "123456", "123456789012", "1234567", "39", "25",
-                             "A123456A", "93", "{BNO.123456"}
+                             "A123456A", "93", "{BNO.123456"},
+      printerQueueLister(8192)
 {
     // Builds the widgets, translates their texts and connects the on_<object>_<signal> slots;
     // every later step relies on the slots being connected already.
@@ -172,6 +173,18 @@ Widget::Widget(QWidget* parent)
     }
 
     registerVKIOPortConfigurationMetaType();
+    connect(&printerQueueLister, &PrinterQueueLister::listed, this, [this](QStringList queues) {
+        // The box was emptied when the listing began: a text in it now was typed meanwhile
+        // and stays.
+        QComboBox* box = ui->cbxDriverPort;
+        const QString typed = box->count() == 0 ? box->currentText() : QString();
+        // clear() alone keeps a typed text when the box had no items.
+        box->clear();
+        box->clearEditText();
+        box->addItems(queues);
+        if (!typed.isEmpty())
+            box->setEditText(typed);
+    });
 
     for (PortList list : {PortList::Serial, PortList::Parallel, PortList::UsbPath,
                           PortList::PrinterQueue, PortList::UsbVidPid})
@@ -375,7 +388,9 @@ void Widget::enumeratePorts(PortList list)
         PortListFiller::fill(ui->cbxLptPort, Port_EnumLpt, kPathListBytes);
         break;
     case PortList::PrinterQueue:
-        PortListFiller::fill(ui->cbxDriverPort, Port_EnumPrn, kPathListBytes);
+        // Emptied now, filled when the print server has answered (printerQueueListed).
+        PortListFiller::fill(ui->cbxDriverPort, nullptr, kPathListBytes);
+        printerQueueLister.start();
         break;
     case PortList::UsbVidPid:
         PortListFiller::fill(ui->cbxUsbVidPid, Port_EnumUsbVidPid, kVidPidListBytes);

@@ -19,6 +19,7 @@
 #include "JobQueue.h"
 #include "NetPrinterDiscoverThread.h"
 #include "VKIOPortConfiguration.h"
+#include "PrinterQueueLister.h"
 #include "vkprinter.h"
 
 class QComboBox;
@@ -136,6 +137,8 @@ private:
     int abandonedOpens = 0;  // cancelled requests whose results are still to come
     QTimer waitTimer;        // counts down a query's wait
     QDeadlineTimer waitDeadline;
+    // Lists the print queues off this thread; a print server may not answer.
+    PrinterQueueLister printerQueueLister;
 };
 
 #endif

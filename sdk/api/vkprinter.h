@@ -108,7 +108,9 @@ typedef void (*NetPrinterCallbackW)(const char16_t* localIp, const char16_t* mac
 #define VK_ERR_IO 18                   /**< any other input/output failure; the text names it */
 #define VK_ERR_NOT_SUPPORTED 19        /**< the operation does not exist on this kind of port */
 #define VK_ERR_CANCELLED 20            /**< the operation was ended by a cancel request */
-#define VK_ERR_OUTCOME_UNKNOWN 21      /**< a spooler flush whose outcome is unknown */
+#define VK_ERR_OUTCOME_UNKNOWN 21      /**< a spooler flush whose outcome is unknown: the
+                                            print server took the ticket's end but did not
+                                            confirm it; ask the queue before printing again */
 #define VK_ERR_ENCODING 22             /**< text the printer's encoding cannot hold */
 #define VK_ERR_OUT_OF_MEMORY 23        /**< memory ran out */
 
@@ -307,20 +309,42 @@ VKPRINTER_API PrinterHandle* Port_OpenTcp(const char* host, unsigned short port,
 VKPRINTER_API PrinterHandle* Port_OpenTcpFrom(const char* host, unsigned short port,
                                               const char* localIp, int timeoutMs);
 
-/** Opens a USB printer by its device path (a usblp device such as /dev/usb/lp0); null on failure. */
+/**
+ * Opens a USB printer by its device path (a usblp device such as /dev/usb/lp0); null on failure.
+ * A printer that cannot send anything back (no IN endpoint) stays open for printing; reads
+ * and queries on it then fail at once with VK_ERR_NOT_SUPPORTED. Port_Close first waits up
+ * to 3 s for the printer to take what was written, so the end of a ticket is not cut off.
+ */
 VKPRINTER_API PrinterHandle* Port_OpenUsb(const char* path);
 
-/** Opens the first USB printer with the ids in text, "VID:0x%04X,PID:0x%04X"; null on failure. */
+/**
+ * Opens the first USB printer with the ids in text, "VID:0x%04X,PID:0x%04X"; null on failure.
+ * The port then behaves as one opened with Port_OpenUsb.
+ */
 VKPRINTER_API PrinterHandle* Port_OpenUsbVidPid(const char* text);
 
-/** Opens a parallel port (a name without a leading '/' is looked up under /dev/); null on failure. */
+/**
+ * Opens a parallel port (a name without a leading '/' is looked up under /dev/); null on
+ * failure. Port_Close first waits up to 3 s for the device to take what was written.
+ */
 VKPRINTER_API PrinterHandle* Port_OpenLpt(const char* name);
 
 /**
  * Opens a CUPS print queue of the server this thread's libcups uses (CUPS_SERVER ...).
- * Written bytes go into a raw document named "PrinterIO"; Port_Flush ends it (one print job
- * per flush that follows bytes) and Port_Close ends the last one. Nothing is read back.
- * @return a new handle, or null (unknown queue, a queue that takes no jobs, no server)
+ * A ticket's first written byte creates a print job with one raw document named "PrinterIO";
+ * later writes go into it; Port_Flush ends it (one print job per flush that follows bytes)
+ * and Port_Close ends the last one. No job exists before a ticket's first byte. Nothing is
+ * read back.
+ *
+ * Every write first checks that the ticket's job is still alive: a job cancelled on the
+ * server, a deleted queue or a server that dropped or does not answer make Port_Write return
+ * -1 at once, never a count for bytes that will not print, and every later write of the same
+ * ticket fails too, until Port_Flush starts the next ticket. Waits on the server are bounded:
+ * a write by its time-out (0: 5 s), opening by 5 s, Port_Flush and Port_Close by 5 s, and
+ * Port_Close from another thread ends a waiting call within a second. The library never sends
+ * a ticket twice.
+ * @return a new handle, or null (unknown queue, a queue that takes no jobs, a server that
+ *         cannot be reached or does not answer within 5 s)
  */
 VKPRINTER_API PrinterHandle* Port_OpenPrn(const char* queue);
 
@@ -355,7 +379,15 @@ VKPRINTER_API PrinterHandle* Port_OpenBle(const char* address);
  */
 VKPRINTER_API void Port_Close(PrinterHandle* handle);
 
-/** Ends the current document on a print queue; flushes a file port; does nothing on other ports. */
+/**
+ * Ends the current document on a print queue, so its job prints; flushes a file port; does nothing on
+ * other ports. A flush that fails records its reason for the calling thread (Port_GetLastError); a flush
+ * that succeeds leaves the last error as it was. VK_ERR_OUTCOME_UNKNOWN means the server did
+ * not confirm the ticket within 5 s although it may have received all of it: the job may
+ * still print when the server resumes. The text names the job; ask the queue (lpstat, or the
+ * job's state in CUPS) before printing the ticket again. Any other code means the ticket does
+ * not print. Port_Close, which ends the last document, records its failures the same way.
+ */
 VKPRINTER_API void Port_Flush(PrinterHandle* handle);
 
 /**
@@ -493,7 +525,8 @@ VKPRINTER_API int Port_EnumLpt(char16_t* buffer, int sizeBytes, int* required);
  * @param buffer out: receives the list; may be null
  * @param sizeBytes in: size of buffer in bytes
  * @param required out: bytes the whole list needs, 0 when nothing was found or the server
- *        cannot be reached; may be null
+ *        cannot be reached or does not answer within 5 s (the bound of the whole call); may
+ *        be null
  * @return number of entries written
  */
 VKPRINTER_API int Port_EnumPrn(char16_t* buffer, int sizeBytes, int* required);

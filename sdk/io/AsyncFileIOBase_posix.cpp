@@ -189,6 +189,7 @@ int AsyncFileIOBase_posix::ReadRaw(unsigned char* buffer, int length, unsigned t
         return -1;
     }
     if (length == 0) return 0;
+    lastReadError_.store(0);
     const int limit = PollLimit(timeoutMs);
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(limit, 0));
     bool wokeReady = false;
@@ -198,6 +199,7 @@ int AsyncFileIOBase_posix::ReadRaw(unsigned char* buffer, int length, unsigned t
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
             const int failure = errno;
+            lastReadError_.store(failure);
             DiagnosticLog::Write(DiagnosticLog::Stream::Error, "Read failed on error %d\r\n",
                                  failure);
             error_.SetFromErrno("read", failure);
@@ -236,4 +238,39 @@ int AsyncFileIOBase_posix::ReadRaw(unsigned char* buffer, int length, unsigned t
             return -1;
         }
     }
+}
+
+bool AsyncFileIOBase_posix::DrainWrites(unsigned timeoutMs) {
+    PolledDescriptor::Use use(device_);
+    if (!use) return true;
+    // A printer device reports POLLOUT once the transfer it took is done; a device that
+    // cannot be polled reports it at once.
+    const auto ready = device_.WaitFor(use.Fd(), POLLOUT, PollLimit(timeoutMs), nullptr);
+    return ready != PolledDescriptor::WaitResult::TimedOut;
+}
+
+int AsyncFileIOBase_posix::IdleUntilStopped(const std::atomic<bool>* cancel) {
+    PolledDescriptor::Use use(device_);
+    if (!use) return -1;
+    for (;;) {
+        switch (device_.WaitFor(-1, 0, -1, cancel)) {
+        case PolledDescriptor::WaitResult::Interrupted:
+            return 0;
+        case PolledDescriptor::WaitResult::Closing:
+            return cancel && cancel->load() ? 0 : -1;
+        case PolledDescriptor::WaitResult::Failed:
+            return -1;
+        default:
+            if (cancel && cancel->load()) return 0;
+            continue;
+        }
+    }
+}
+
+int AsyncFileIOBase_posix::PauseRead(unsigned timeoutMs, const std::atomic<bool>* cancel) {
+    PolledDescriptor::Use use(device_);
+    if (!use) return -1;
+    const auto woke = device_.WaitFor(-1, 0, PollLimit(timeoutMs), cancel);
+    if (woke == PolledDescriptor::WaitResult::Closing) return cancel && cancel->load() ? 0 : -1;
+    return 0;
 }

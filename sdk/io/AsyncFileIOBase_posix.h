@@ -59,8 +59,20 @@ protected:
     // Releases the device of a failed open: no reader runs yet and no callback fires.
     void ReleaseDevice();
 
+    // The errno of the last ReadRaw that failed with a read error (0 for other failures).
+    int LastReadError() const { return lastReadError_.load(); }
+    // Waits, bounded, until the device has taken every byte written (it reports POLLOUT);
+    // false when the bound passed first. Blocks up to timeoutMs.
+    bool DrainWrites(unsigned timeoutMs);
+    // Waits without reading until the cancel flag is raised (0) or the port closes (-1),
+    // for a reader that has nothing to read. Blocks.
+    int IdleUntilStopped(const std::atomic<bool>* cancel);
+    // Waits up to timeoutMs without reading: 0, or -1 when the port closes meanwhile.
+    int PauseRead(unsigned timeoutMs, const std::atomic<bool>* cancel);
+
     PolledDescriptor device_;
     LastErrorText error_;
+    std::atomic<int> lastReadError_{0};
 
 private:
     // The time-outs of a bounded wait in poll(): 0 and anything past int mean no limit (-1).

@@ -13,6 +13,11 @@ public:
 
     // The name follows DevicePathFor ("lp0" is /dev/lp0). Never blocks.
     bool Open(const char* name) override;
+    // Waits, up to kDrainTimeoutMs, until the device has taken what was written, then
+    // closes: the end of a ticket is not cut off.
+    void Close() override;
+
+    static constexpr unsigned kDrainTimeoutMs = 3000;
 };
 
 #endif

@@ -1,85 +1,69 @@
 #include "io/VKPrnIO_posix.h"
 
 #include <cups/cups.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "api/vkprinter.h"
 #include "io/FailureReasons.h"
+#include "io/ThreadLastError.h"
 
 namespace {
 
-// Called by libcups when a wait on the server passed the time-out: give up.
-int GiveUp(http_t*, void*) { return 0; }
+using Clock = CupsServerConnection::Clock;
 
-std::string CupsReason() {
-    const char* reason = cupsLastErrorString();
-    return reason && *reason ? reason : "unknown error";
+Clock::time_point After(int milliseconds) {
+    return Clock::now() + std::chrono::milliseconds(milliseconds);
 }
 
-// The reason of the library's last failed request on the queue.
-FailureMeaning LastSpoolerFailure(const std::string& queue, const char* doing) {
-    return FailureReasons::Spooler(queue, doing, cupsLastError(), cupsLastErrorString());
+std::string Seconds(int milliseconds) {
+    return std::to_string((milliseconds + 999) / 1000) + " s";
 }
 
-// Why the server cannot be reached: the client library leaves errno at an unrelated value,
-// so a local server's socket is tried directly. 0 when the reason cannot be told.
-int SpoolerConnectError(const char* server) {
-    if (!server || server[0] != '/') return 0;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (std::strlen(server) >= sizeof address.sun_path) return ENAMETOOLONG;
-    std::strcpy(address.sun_path, server);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return errno;
-    const int error =
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
-    ::close(fd);
-    return error;
-}
-
-// Why a job could not be created: the library's own status does not always say (a missing
-// queue can leave it at an unrelated internal error), so ask the server about the queue.
-FailureMeaning JobRefusal(http_t* http, const std::string& queue) {
-    const FailureMeaning refusal = LastSpoolerFailure(queue, "cannot create a job on");
-    if (refusal.code == VK_ERR_QUEUE_NOT_ACCEPTING) return refusal;
+// The job's state as the server tells it; IPP_JSTATE_CANCELED for a job it no longer knows
+// (its queue was deleted). 0 when it did not answer.
+int JobState(http_t* http, int job) {
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
-                     "/printers/%s", queue.c_str());
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    static const char* const kWanted[] = {"printer-is-accepting-jobs", "printer-state-message"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2,
+                     "/jobs/%d", job);
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    static const char* const kWanted[] = {"job-state"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1,
                   nullptr, kWanted);
     ipp_t* response = cupsDoRequest(http, request, "/");
-    const ipp_status_t status = cupsLastError();
-    FailureMeaning meaning = refusal;
-    if (status == IPP_STATUS_ERROR_NOT_FOUND) {
-        meaning = FailureReasons::Spooler(queue, "", status, nullptr);
-    } else if (response) {
-        ipp_attribute_t* accepting =
-            ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-        ipp_attribute_t* message =
-            ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT);
-        const char* text = message ? ippGetString(message, 0, nullptr) : nullptr;
-        if (accepting && !ippGetBoolean(accepting, 0))
-            meaning = FailureReasons::Spooler(queue, "", IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS,
-                                              text && *text ? text : "jobs are rejected");
+    int state = 0;
+    if (response) {
+        if (ippGetStatusCode(response) == IPP_STATUS_ERROR_NOT_FOUND) {
+            state = IPP_JSTATE_CANCELED;
+        } else if (ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+            ipp_attribute_t* attribute = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+            if (attribute) state = ippGetInteger(attribute, 0);
+        }
+        ippDelete(response);
     }
-    ippDelete(response);
-    return meaning;
+    return state;
+}
+
+const char* StateWords(int state) {
+    switch (state) {
+    case IPP_JSTATE_CANCELED: return "was cancelled (or its queue deleted)";
+    case IPP_JSTATE_ABORTED: return "was aborted by the print server";
+    case IPP_JSTATE_COMPLETED: return "has ended already";
+    default: return "is in an unexpected state";
+    }
 }
 
 }  // namespace
 
 VKPrnIO_posix::~VKPrnIO_posix() {
     StopThreads();
-    std::lock_guard<std::mutex> lock(mutex_);
-    ReleaseLocked();
+    std::unique_lock<std::mutex> lock = LockInterrupting();
+    ReleaseLocked(false);
 }
 
 bool VKPrnIO_posix::IsOpen() { return open_.load(); }
@@ -89,147 +73,329 @@ int VKPrnIO_posix::CurrentJobId() {
     return jobId_;
 }
 
+std::unique_lock<std::mutex> VKPrnIO_posix::LockInterrupting() {
+    document_.Abort();
+    control_.Abort();
+    std::unique_lock<std::mutex> lock(mutex_);
+    document_.ClearAbort();
+    control_.ClearAbort();
+    return lock;
+}
+
+void VKPrnIO_posix::SetDeadline(Clock::time_point deadline) {
+    deadline_ = deadline;
+    document_.SetDeadline(deadline);
+    control_.SetDeadline(deadline);
+}
+
+void VKPrnIO_posix::Fail(int code, const std::string& text, bool reportOnThread) {
+    error_.Set(code, text);
+    if (reportOnThread) ThreadLastError::Set(code, text);
+}
+
+void VKPrnIO_posix::FailFromServer(const CupsServerConnection& connection,
+                                   const std::string& doing, bool reportOnThread) {
+    if (connection.Aborted()) {
+        Fail(VK_ERR_CANCELLED, doing + ": the port was closed meanwhile", reportOnThread);
+    } else if (connection.GaveUp()) {
+        Fail(VK_ERR_TIMED_OUT,
+             doing + ": the print spooler (CUPS) at " + connection.Server() +
+                 " did not answer in time",
+             reportOnThread);
+    } else {
+        const FailureMeaning meaning = FailureReasons::OfSpooler(cupsLastError(),
+                                                                 cupsLastErrorString());
+        Fail(meaning.code, doing + ": " + meaning.reason, reportOnThread);
+    }
+}
+
 bool VKPrnIO_posix::Open(const char* queue) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ReleaseLocked();
+    std::unique_lock<std::mutex> lock = LockInterrupting();
+    ReleaseLocked(false);
     if (!queue || !*queue) {
-        error_.Set(VK_ERR_INVALID_ARGUMENT, "cannot open a print queue: the name is empty");
+        Fail(VK_ERR_INVALID_ARGUMENT, "cannot open a print queue: the name is empty", false);
         return false;
     }
-    const char* server = cupsServer();
-    http_t* http = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                kConnectTimeoutMs, nullptr);
-    if (!http) {
-        const FailureMeaning meaning =
-            FailureReasons::SpoolerConnect(server, SpoolerConnectError(server));
-        error_.Set(meaning.code, meaning.reason);
-        return false;
-    }
-    httpSetTimeout(http, kServerTimeoutSeconds, GiveUp, nullptr);
-    http_ = http;
     queue_ = queue;
-    if (!StartJobLocked()) {
-        httpClose(http_);
-        http_ = nullptr;
+    SetDeadline(After(kConnectTimeoutMs));
+    if (!EnsureControlLocked() || !CheckQueueLocked()) {
+        control_.Disconnect();
         return false;
     }
+    jobId_ = 0;
+    ticketFailed_ = false;
     open_.store(true);
     error_.Clear();
     return true;
 }
 
+bool VKPrnIO_posix::ControlReadyLocked() {
+    control_.SetDeadline(deadline_);
+    if (control_.IsConnected() && !control_.ServerSpoke()) return true;
+    return control_.Connect(deadline_);
+}
+
+bool VKPrnIO_posix::EnsureControlLocked() {
+    if (ControlReadyLocked()) return true;
+    const int error = errno;
+    if (control_.GaveUp()) {
+        FailFromServer(control_, "cannot reach the print spooler (CUPS)", false);
+    } else {
+        const FailureMeaning meaning = FailureReasons::SpoolerConnect(control_.Server(), error);
+        Fail(meaning.code, meaning.reason, false);
+    }
+    return false;
+}
+
+bool VKPrnIO_posix::CheckQueueLocked() {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                     "/printers/%s", queue_.c_str());
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    static const char* const kWanted[] = {"printer-is-accepting-jobs"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1,
+                  nullptr, kWanted);
+    ipp_t* response = cupsDoRequest(control_.Http(), request, "/");
+    const std::string doing = "cannot open CUPS queue '" + queue_ + "'";
+    if (!response || ippGetStatusCode(response) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        ippDelete(response);
+        if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND && !control_.GaveUp()) {
+            Fail(VK_ERR_QUEUE_UNKNOWN, "CUPS queue '" + queue_ + "' does not exist", false);
+        } else {
+            FailFromServer(control_, doing, false);
+        }
+        return false;
+    }
+    ipp_attribute_t* accepting =
+        ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    const bool accepts = !accepting || ippGetBoolean(accepting, 0);
+    ippDelete(response);
+    if (!accepts) {
+        Fail(VK_ERR_QUEUE_NOT_ACCEPTING,
+             "CUPS queue '" + queue_ + "' rejects jobs (cupsaccept " + queue_ + " lets it take them)",
+             false);
+        return false;
+    }
+    return true;
+}
+
 bool VKPrnIO_posix::StartJobLocked() {
-    const int job = cupsCreateJob(http_, queue_.c_str(), kDocumentName, 0, nullptr);
+    const Clock::time_point deadline = deadline_;
+    // The server closes a connection that stayed idle between tickets.
+    if (!document_.IsConnected() || document_.ServerSpoke()) {
+        if (!document_.Connect(deadline)) {
+            const int error = errno;
+            if (document_.GaveUp()) {
+                FailFromServer(document_, "cannot reach the print spooler (CUPS)", false);
+            } else {
+                const FailureMeaning meaning =
+                    FailureReasons::SpoolerConnect(document_.Server(), error);
+                Fail(meaning.code, meaning.reason, false);
+            }
+            return false;
+        }
+    }
+    document_.SetDeadline(deadline);
+    const int job = cupsCreateJob(document_.Http(), queue_.c_str(), kDocumentName, 0, nullptr);
     if (job <= 0) {
-        const FailureMeaning meaning = JobRefusal(http_, queue_);
-        error_.Set(meaning.code, meaning.reason);
+        FailFromServer(document_, "cannot create a job on CUPS queue '" + queue_ + "'", false);
+        document_.Disconnect();
+        // The queue's own state says why best (deleted, rejecting jobs).
+        if (!document_.GaveUp() && ControlReadyLocked()) CheckQueueLocked();
         return false;
     }
     jobId_ = job;
-    documentHasData_ = false;
-    if (cupsStartDocument(http_, queue_.c_str(), job, kDocumentName, CUPS_FORMAT_RAW, 1) !=
-        HTTP_STATUS_CONTINUE) {
-        const FailureMeaning meaning = LastSpoolerFailure(queue_, "cannot start a document on");
-        CancelJobLocked();
-        error_.Set(meaning.code, meaning.reason);
+    if (cupsStartDocument(document_.Http(), queue_.c_str(), job, kDocumentName, CUPS_FORMAT_RAW,
+                          1) != HTTP_STATUS_CONTINUE) {
+        FailFromServer(document_, "cannot start a raw document on CUPS queue '" + queue_ + "'",
+                       false);
+        const std::string reason = error_.Text();
+        const int code = error_.Code();
+        AbandonTicketLocked();
+        error_.Set(code, reason);
         return false;
     }
     return true;
 }
 
-bool VKPrnIO_posix::FinishJobLocked() {
-    if (cupsFinishDocument(http_, queue_.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        const FailureMeaning meaning = LastSpoolerFailure(queue_, "cannot finish the document on");
-        CancelJobLocked();  // otherwise it would wait for its document for ever
-        error_.Set(meaning.code, meaning.reason);
+bool VKPrnIO_posix::JobAliveLocked() {
+    const std::string ticket =
+        "job " + std::to_string(jobId_) + " on CUPS queue '" + queue_ + "'";
+    // While a document streams the server says nothing: anything readable means it gave up
+    // on the request (its idle time-out, an error) or closed the connection.
+    if (document_.ServerSpoke()) {
+        Fail(VK_ERR_CONNECTION_CLOSED,
+             "the print spooler (CUPS) dropped the document of " + ticket +
+                 "; the ticket's bytes are lost",
+             false);
         return false;
     }
-    jobId_ = 0;
-    documentHasData_ = false;
-    return true;
+    if (!ControlReadyLocked()) {
+        FailFromServer(control_, "cannot check " + ticket, false);
+        return false;
+    }
+    const int state = JobState(control_.Http(), jobId_);
+    if (state == 0) {
+        FailFromServer(control_, "cannot check " + ticket, false);
+        return false;
+    }
+    if (state == IPP_JSTATE_PENDING || state == IPP_JSTATE_HELD ||
+        state == IPP_JSTATE_PROCESSING || state == IPP_JSTATE_STOPPED)
+        return true;
+    Fail(VK_ERR_IO, ticket + " " + StateWords(state) + "; the ticket will not print", false);
+    return false;
 }
 
-void VKPrnIO_posix::CancelJobLocked() {
-    // The connection is in the middle of the document's request: start afresh to cancel.
+bool VKPrnIO_posix::FinishJobLocked(bool reportOnThread) {
     const int job = jobId_;
+    const std::string ticket = "job " + std::to_string(job) + " on CUPS queue '" + queue_ + "'";
+    // A job cancelled since the last write would still take its document: ask first. A server
+    // that does not answer the question gets the end of the document all the same, as it
+    // may only be slow; its outcome is then unknown.
+    const Clock::time_point deadline = deadline_;
+    SetDeadline(Clock::now() + (deadline - Clock::now()) / 2);
+    if (!JobAliveLocked() && !control_.GaveUp()) {
+        const std::string reason = error_.Text();
+        const int code = error_.Code();
+        AbandonTicketLocked();
+        Fail(code, reason, reportOnThread);
+        return false;
+    }
+    SetDeadline(deadline);
+    const ipp_status_t status = cupsFinishDocument(document_.Http(), queue_.c_str());
+    if (status <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+        jobId_ = 0;
+        return true;
+    }
+    const bool answered = !document_.GaveUp() && status != IPP_STATUS_ERROR_INTERNAL;
+    if (answered) {
+        // The server refused the document: the ticket definitely does not print.
+        FailFromServer(document_, "cannot finish " + ticket, reportOnThread);
+        const std::string reason = error_.Text();
+        const int code = error_.Code();
+        AbandonTicketLocked();
+        Fail(code, reason, false);
+        return false;
+    }
+    // The end of the document may have reached the server, which may print it when it
+    // resumes: neither cancel nor resend, say so.
+    document_.Disconnect();
     jobId_ = 0;
-    documentHasData_ = false;
-    if (job == 0) return;
-    if (httpReconnect2(http_, kConnectTimeoutMs, nullptr) != 0) {
-        error_.Set(VK_ERR_SPOOLER_NOT_RUNNING,
-                   "cannot cancel job " + std::to_string(job) +
-                       ": the print spooler (CUPS) does not answer any more");
+    Fail(VK_ERR_OUTCOME_UNKNOWN,
+         "the print spooler (CUPS) did not confirm " + ticket + " within " +
+             Seconds(kServerAnswerMs) +
+             ": the ticket may print or not; ask the queue (lpstat -W all -o " + queue_ +
+             ") before printing it again",
+         reportOnThread);
+    return false;
+}
+
+void VKPrnIO_posix::AbandonTicketLocked() {
+    // Dropping the connection ends the document request; the half document never prints.
+    document_.Disconnect();
+    if (jobId_ != 0) abandonedJobs_.push_back(jobId_);
+    jobId_ = 0;
+    ticketFailed_ = true;
+    CancelAbandonedJobsLocked();
+}
+
+void VKPrnIO_posix::CancelAbandonedJobsLocked() {
+    if (abandonedJobs_.empty() || control_.Aborted() || !ControlReadyLocked()) return;
+    while (!abandonedJobs_.empty()) {
+        const int job = abandonedJobs_.back();
+        const ipp_status_t status = cupsCancelJob2(control_.Http(), queue_.c_str(), job, 0);
+        // Gone already counts as cancelled; no answer keeps it for the next call.
+        if (control_.GaveUp() || status == IPP_STATUS_ERROR_INTERNAL) return;
+        abandonedJobs_.pop_back();
+    }
+}
+
+void VKPrnIO_posix::ReleaseLocked(bool reportOnThread) {
+    if (!open_.load()) {
+        document_.Disconnect();
+        control_.Disconnect();
         return;
     }
-    if (cupsCancelJob2(http_, queue_.c_str(), job, 0) > IPP_STATUS_OK_EVENTS_COMPLETE)
-        error_.Set("cancel job " + std::to_string(job) + ": " + CupsReason());
-}
-
-bool VKPrnIO_posix::ConnectionAliveLocked() {
-    // While a document streams the server sends nothing: anything readable means it gave up
-    // on the request (its idle time-out) or closed the connection.
-    pollfd probe{httpGetFd(http_), POLLIN, 0};
-    return probe.fd >= 0 && ::poll(&probe, 1, 0) == 0;
-}
-
-void VKPrnIO_posix::ReleaseLocked() {
-    if (!http_) return;
     open_.store(false);
-    if (jobId_ != 0) {
-        if (documentHasData_) {
-            FinishJobLocked();
-        } else {
-            CancelJobLocked();
-        }
+    SetDeadline(After(kServerAnswerMs));
+    if (jobId_ != 0) FinishJobLocked(reportOnThread);
+    if (!abandonedJobs_.empty()) {
+        SetDeadline(After(kCloseCleanupMs));
+        CancelAbandonedJobsLocked();
     }
-    httpClose(http_);
-    http_ = nullptr;
+    abandonedJobs_.clear();
+    ticketFailed_ = false;
+    document_.Disconnect();
+    control_.Disconnect();
 }
 
 void VKPrnIO_posix::Close() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ReleaseLocked();
+    std::unique_lock<std::mutex> lock = LockInterrupting();
+    ReleaseLocked(true);
 }
 
 void VKPrnIO_posix::Flush() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock = LockInterrupting();
     if (!open_.load()) return;
+    SetDeadline(After(kServerAnswerMs));
+    // A failed ticket was reported by its write; the next one starts afresh.
+    ticketFailed_ = false;
     if (jobId_ != 0) {
-        if (!documentHasData_) return;  // never an empty document: it waits for bytes
-        FinishJobLocked();
+        FinishJobLocked(true);
+        ticketFailed_ = false;
     }
-    StartJobLocked();
+    CancelAbandonedJobsLocked();
 }
 
-int VKPrnIO_posix::WriteRaw(const unsigned char* bytes, int length, unsigned) {
+int VKPrnIO_posix::WriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs) {
     if (length < 0 || (length > 0 && !bytes)) return -1;
     std::lock_guard<std::mutex> lock(mutex_);
     if (!open_.load()) return -1;
-    if (jobId_ == 0) {
-        error_.Set("write: no document on " + queue_ + " (the last flush could not start one)");
+    if (ticketFailed_) {
+        Fail(error_.Code() != VK_ERR_NONE ? error_.Code() : VK_ERR_IO,
+             "an earlier write of this ticket failed (" + error_.Text() +
+                 "); nothing more is taken until Port_Flush starts the next ticket",
+             false);
         return -1;
     }
     if (length == 0) return 0;
-    if (!ConnectionAliveLocked()) {
-        const bool lostBytes = documentHasData_;
-        CancelJobLocked();
-        if (lostBytes) {
-            error_.Set(VK_ERR_CONNECTION_CLOSED,
-                       "the print spooler (CUPS) dropped the document on queue '" + queue_ +
-                           "'; its bytes are lost");
-            return -1;
-        }
-        // Nothing was lost: the empty document is simply started again.
-        if (!StartJobLocked()) return -1;
-    }
-    if (cupsWriteRequestData(http_, reinterpret_cast<const char*>(bytes),
-                             static_cast<size_t>(length)) != HTTP_STATUS_CONTINUE) {
-        const FailureMeaning meaning = LastSpoolerFailure(queue_, "cannot write to");
-        CancelJobLocked();
-        error_.Set(meaning.code, meaning.reason);
+    // An hour is as good as no limit, and keeps the arithmetic in range.
+    const int limit = timeoutMs == 0 ? kServerAnswerMs
+                                     : static_cast<int>(std::min<unsigned>(timeoutMs, 3600000u));
+    SetDeadline(After(limit));
+    if (!EnsureControlLocked()) {
+        if (jobId_ != 0) AbandonTicketLocked();
+        ticketFailed_ = true;
         return -1;
     }
-    documentHasData_ = true;
+    CancelAbandonedJobsLocked();
+    if (jobId_ == 0) {
+        if (!StartJobLocked()) {
+            ticketFailed_ = true;
+            return -1;
+        }
+    } else if (!JobAliveLocked()) {
+        const std::string reason = error_.Text();
+        const int code = error_.Code();
+        AbandonTicketLocked();
+        error_.Set(code, reason);
+        return -1;
+    }
+    if (cupsWriteRequestData(document_.Http(), reinterpret_cast<const char*>(bytes),
+                             static_cast<size_t>(length)) != HTTP_STATUS_CONTINUE) {
+        FailFromServer(document_,
+                       "cannot write to job " + std::to_string(jobId_) + " on CUPS queue '" +
+                           queue_ + "'",
+                       false);
+        const std::string reason = error_.Text();
+        const int code = error_.Code();
+        AbandonTicketLocked();
+        error_.Set(code, reason);
+        return -1;
+    }
     return length;
 }
 

@@ -35,7 +35,7 @@ bool VKUsbBaseOnVidPidIO_posix::OpenByIds(unsigned vendorId, unsigned productId)
                                          " is connected (is it plugged in and switched on?)");
         return false;
     }
-    if (!OpenDevice(path, "USB printer", "Port_EnumUsbVidPid")) return false;
+    if (!OpenUsblp(path, "Port_EnumUsbVidPid")) return false;
     SetChunkSize(kChunkSize);
     if (StartReader()) return true;
     error_.Set("open " + path + ": no reader thread could be started");

@@ -6,10 +6,10 @@
 #include <mutex>
 #include <string>
 
-#include "io/AsyncFileIOBase_posix.h"
+#include "io/UsblpDeviceBase_posix.h"
 #include "io/VKUsbBaseOnVidPidIO.h"
 
-class VKUsbBaseOnVidPidIO_posix : public AsyncFileIOBase_posix, public VKUsbBaseOnVidPidIO {
+class VKUsbBaseOnVidPidIO_posix : public UsblpDeviceBase_posix, public VKUsbBaseOnVidPidIO {
 public:
     // The sysfs root is a parameter so tests can use a fixture tree.
     explicit VKUsbBaseOnVidPidIO_posix(std::string sysfsRoot = "/sys");

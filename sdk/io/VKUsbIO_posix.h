@@ -2,10 +2,10 @@
 #ifndef VK_IO_VKUSBIO_POSIX_H
 #define VK_IO_VKUSBIO_POSIX_H
 
-#include "io/AsyncFileIOBase_posix.h"
+#include "io/UsblpDeviceBase_posix.h"
 #include "io/VKUsbIO.h"
 
-class VKUsbIO_posix : public AsyncFileIOBase_posix, public VKUsbIO {
+class VKUsbIO_posix : public UsblpDeviceBase_posix, public VKUsbIO {
 public:
     VKUsbIO_posix() = default;
     ~VKUsbIO_posix() override;

@@ -114,11 +114,10 @@ TEST_F(SpoolerPortCalls, WriteAndFlushPrintOneJobHoldingExactlyTheBytes) {
     expected.insert(expected.end(), {0x1B, 0x64, 0x03});
     EXPECT_EQ(cupsd->PrintedJobs(), std::vector<Bytes>{expected});
 
-    // The next job was started, but a close without bytes cancels it instead of printing
-    // an empty document.
+    // No job is started before the next byte, so the close has nothing to end.
     Port_Close(handle);
     handle = nullptr;
-    ExpectJobsEnded(1, 1);
+    ExpectJobsEnded(1, 0);
     EXPECT_EQ(cupsd->PrintedJobs().size(), 1u);
 }
 
@@ -147,12 +146,14 @@ TEST_F(SpoolerPortCalls, EachFlushAfterBytesGivesOneJobAndAnEmptyFlushGivesNone)
     Port_Close(handle);
     handle = nullptr;
     EXPECT_EQ(cupsd->PrintedJobs(), (std::vector<Bytes>{{'A', '1'}, {'B', '2'}}));
-    ExpectJobsEnded(2, 1);
+    ExpectJobsEnded(2, 0);
 }
 
 TEST_F(SpoolerPortCalls, UnknownQueueFailsTheOpenAndLeavesNothingBehind) {
-    // libcups keeps one connection per thread for its own look-ups: let it make that first.
+    // libcups keeps one connection per thread for its own look-ups (the job listing below
+    // uses it): let it make that first.
     EXPECT_EQ(Port_OpenPrn("No_Such_Queue"), nullptr);
+    EXPECT_EQ(Jobs().titles.size(), 0u);
     const int descriptors = OpenDescriptorCount();
     for (const char* queue : {"No_Such_Queue", "", "Receipt_8", "Receipt_80/extra"}) {
         EXPECT_EQ(Port_OpenPrn(queue), nullptr) << queue;

@@ -86,6 +86,7 @@ PrivateCupsd::PrivateCupsd(const std::string& extraConf)
 
 PrivateCupsd::~PrivateCupsd() {
     if (pid_ <= 0) return;
+    kill(pid_, SIGCONT);  // a paused daemon could not end
     kill(pid_, SIGTERM);
     for (int i = 0; i < 100 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -137,6 +138,27 @@ bool PrivateCupsd::AddJobFileQueue(const std::string& name) {
                                 "' -E -v 'jobfile:" + jobs_ + "' >>'" +
                                 dir_.File("log/lpadmin.out") + "' 2>&1";
     return std::system(command.c_str()) == 0;
+}
+
+bool PrivateCupsd::Admin(const std::string& command) {
+    const std::string line = "CUPS_SERVER='" + socket_ + "' " + command + " >>'" +
+                             dir_.File("log/lpadmin.out") + "' 2>&1";
+    return std::system(line.c_str()) == 0;
+}
+
+void PrivateCupsd::Pause() {
+    if (pid_ > 0) kill(pid_, SIGSTOP);
+}
+
+void PrivateCupsd::Resume() {
+    if (pid_ > 0) kill(pid_, SIGCONT);
+}
+
+void PrivateCupsd::Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 std::vector<std::vector<unsigned char>> PrivateCupsd::PrintedJobs() const {

@@ -39,6 +39,16 @@ public:
     // True once at least `count` jobs were printed; false when the time-out passed first.
     bool WaitForPrintedJobs(std::size_t count, std::chrono::milliseconds timeout) const;
 
+    // Runs an administration command ("cancel -a", "lpadmin -x Q" ...) against this daemon;
+    // true when it succeeded.
+    bool Admin(const std::string& command);
+    // Freezes and thaws the daemon (SIGSTOP / SIGCONT to its own pid): it accepts connections
+    // but answers nothing meanwhile.
+    void Pause();
+    void Resume();
+    // Ends the daemon at once (SIGKILL), as a crash would.
+    void Kill();
+
     const std::string& socketPath() const { return socket_; }
     std::string lpadminLog() const;
     std::string errorLog() const;

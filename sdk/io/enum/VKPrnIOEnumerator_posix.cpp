@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "io/CupsServerConnection.h"
+
 std::vector<std::string> VKPrnIOEnumerator_posix::QueueNames(int count,
                                                              const cups_dest_t* dests) {
     std::vector<std::string> names;
@@ -17,8 +19,16 @@ std::vector<std::string> VKPrnIOEnumerator_posix::QueueNames(int count,
 }
 
 std::vector<std::string> VKPrnIOEnumerator_posix::ListEntries() {
+    // One bound for the whole enumeration, which lists twice.
+    const auto now = CupsServerConnection::Clock::now();
+    if (deadline_ == CupsServerConnection::Clock::time_point())
+        deadline_ = now + std::chrono::milliseconds(kServerTimeoutMs);
+    if (now >= deadline_) return {};
+    CupsServerConnection connection;
+    if (!connection.Connect(deadline_)) return {};
     cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const int count = cupsGetDests2(connection.Http(), &dests);
+    if (connection.GaveUp()) deadline_ = now;  // the second listing would wait in vain
     std::vector<std::string> names;
     try {
         names = QueueNames(count, dests);

@@ -1,0 +1,57 @@
+// One connection of our own to the CUPS server, every wait on it bounded twice: by the
+// deadline the current call sets, and by Abort from any other thread, which ends a wait
+// within kPollMs. libcups on its own waits as long as the server keeps the socket open.
+#ifndef VK_IO_CUPSSERVERCONNECTION_H
+#define VK_IO_CUPSSERVERCONNECTION_H
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+typedef struct _http_s http_t;
+
+class CupsServerConnection {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int kPollMs = 200;
+
+    CupsServerConnection() = default;
+    ~CupsServerConnection();
+    CupsServerConnection(const CupsServerConnection&) = delete;
+    CupsServerConnection& operator=(const CupsServerConnection&) = delete;
+
+    // Connects (again) to the server the calling thread's libcups names (CUPS_SERVER,
+    // client.conf ...), giving up at the deadline or on Abort; false with errno set. Sets the
+    // deadline for the requests that follow.
+    bool Connect(Clock::time_point deadline);
+    bool IsConnected() const { return http_ != nullptr; }
+    // Drops the connection; the server ends a request it was receiving on it.
+    void Disconnect();
+
+    // Every wait from now on gives up at this instant.
+    void SetDeadline(Clock::time_point deadline);
+    // Any thread: ends the wait in progress and every later one until ClearAbort.
+    void Abort();
+    void ClearAbort();
+    // The last wait ended because the deadline passed or Abort came, not by the server.
+    bool GaveUp() const { return gaveUp_.load(); }
+    bool Aborted() const { return abort_.load(); }
+    // The server sent something, or closed the connection, while it should be listening:
+    // it has given up on the request in progress.
+    bool ServerSpoke() const;
+
+    http_t* Http() const { return http_; }
+    const std::string& Server() const { return server_; }
+
+private:
+    static int KeepWaiting(http_t* http, void* self);
+
+    http_t* http_ = nullptr;
+    std::string server_;
+    std::atomic<Clock::rep> deadline_{0};
+    std::atomic<bool> abort_{false};
+    std::atomic<bool> gaveUp_{false};
+    std::atomic<int> cancelConnect_{0};
+};
+
+#endif
