@@ -35,7 +35,7 @@ vk_build() {
   cmake --build "$dir" --parallel "$(vk_jobs)"
 }
 
-VK_FUZZ_TARGETS=(printer_calls queries pictures hex_text discovery_answer)
+VK_FUZZ_TARGETS=(printer_calls queries pictures hex_text discovery_answer t85_coder paper_renderer)
 
 # vk_build_fuzz: the libFuzzer targets in build-fuzz (clang, ASan + UBSan). Only the targets
 # are built: they link the SDK statically (clang leaves a sanitized shared library without

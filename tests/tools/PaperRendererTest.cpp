@@ -96,6 +96,35 @@ TEST(PaperRenderer, LabelPictureLandsAtItsPositionOnALabelOfItsSize) {
     EXPECT_EQ(BlackDots(paper, 1, top, 383, top + 59), 0);
 }
 
+TEST(PaperRenderer, EmptyLabelBitmapDrawsNothingAndWhatFollowsPrints) {
+    int bytesPerRow = 0;
+    const std::vector<std::uint8_t> bits = TestPicture(40, 20, &bytesPerRow);
+    const std::vector<std::uint8_t> begin = BytesOfCalls([](PrinterHandle* h) {
+        Label_PageBegin(h, 0, 0, 384, 200, 0);
+    });
+    const std::vector<std::uint8_t> rest = BytesOfCalls([&](PrinterHandle* h) {
+        Label_DrawPicture(h, 10, 10, bits.data(), static_cast<int>(bits.size()), 40, 20, bytesPerRow, 1, 0);
+        Label_PageEnd(h);
+        Label_PagePrint(h, 1);
+    });
+    std::vector<std::uint8_t> plain = begin;
+    plain.insert(plain.end(), rest.begin(), rest.end());
+    const Rendered reference = RenderBytes(plain, k58);
+    ASSERT_EQ(reference.LogText(), "128: label 384 x 200 dots printed, 1 copy");
+    ASSERT_EQ(reference.jobs.size(), 1u);
+    // SUB ! 01, x, y, width, height, mode (words), then no data: no width, or no rows.
+    for (const std::uint8_t widthDots : {0, 16}) {
+        std::vector<std::uint8_t> bytes = begin;
+        const std::uint8_t rows = widthDots ? 0 : 16;
+        bytes.insert(bytes.end(), {0x1A, 0x21, 0x01, 10, 0, 10, 0, widthDots, 0, rows, 0, 0, 0});
+        bytes.insert(bytes.end(), rest.begin(), rest.end());
+        const Rendered rendered = RenderBytes(bytes, k58);
+        ASSERT_EQ(rendered.jobs.size(), 1u) << rendered.LogText();
+        EXPECT_EQ(rendered.jobs[0].bits, reference.jobs[0].bits) << "width " << int{widthDots};
+        EXPECT_EQ(rendered.LogText(), "141: label 384 x 200 dots printed, 1 copy") << "width " << int{widthDots};
+    }
+}
+
 TEST(PaperRenderer, PageModeObjectsLandAtTheirSentPositions) {
     const std::vector<std::uint8_t> bytes = BytesOfCalls([](PrinterHandle* h) {
         Pos_EnterPageMode(h, 200, 200, 0, 0, 384, 800);

@@ -1062,6 +1062,7 @@ void CommandInterpreter::LabelDrawBitmap(const std::uint8_t* c, std::size_t n) {
     }
     const int width = Word(c + 7), height = Word(c + 9);
     if (Word(c + 11) != 0) Note(commandOffset_, "label bitmap mode " + std::to_string(Word(c + 11)) + " drawn as mode 0");
+    if (width == 0 || height == 0) return;  // no dots, and no buffer to copy them into
     MonoImage image(width, height);
     std::memcpy(image.bits.data(), c + 13, std::min(n - 13, image.bits.size()));
     label_->Stamp(image, Word(c + 3), Word(c + 5));
