@@ -1,6 +1,9 @@
 #include "io/VKPrnIO_posix.h"
 
 #include <cups/cups.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +14,22 @@
 #include "io/ThreadLastError.h"
 
 namespace {
+
+// Why the server cannot be reached: the client library leaves errno at an unrelated value,
+// so a local server's socket is tried directly. `fallback` when the reason cannot be told.
+int SpoolerConnectError(const std::string& server, int fallback) {
+    if (server.empty() || server[0] != '/') return fallback;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (server.size() >= sizeof address.sun_path) return ENAMETOOLONG;
+    std::memcpy(address.sun_path, server.c_str(), server.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return fallback;
+    const int error =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+    ::close(fd);
+    return error != 0 ? error : fallback;
+}
 
 using Clock = CupsServerConnection::Clock;
 
@@ -141,7 +160,8 @@ bool VKPrnIO_posix::EnsureControlLocked() {
     if (control_.GaveUp()) {
         FailFromServer(control_, "cannot reach the print spooler (CUPS)", false);
     } else {
-        const FailureMeaning meaning = FailureReasons::SpoolerConnect(control_.Server(), error);
+        const FailureMeaning meaning = FailureReasons::SpoolerConnect(
+            control_.Server(), SpoolerConnectError(control_.Server(), error));
         Fail(meaning.code, meaning.reason, false);
     }
     return false;
@@ -155,8 +175,8 @@ bool VKPrnIO_posix::CheckQueueLocked() {
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                  cupsUser());
-    static const char* const kWanted[] = {"printer-is-accepting-jobs"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1,
+    static const char* const kWanted[] = {"printer-is-accepting-jobs", "printer-state-message"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2,
                   nullptr, kWanted);
     ipp_t* response = cupsDoRequest(control_.Http(), request, "/");
     const std::string doing = "cannot open CUPS queue '" + queue_ + "'";
@@ -172,11 +192,14 @@ bool VKPrnIO_posix::CheckQueueLocked() {
     ipp_attribute_t* accepting =
         ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
     const bool accepts = !accepting || ippGetBoolean(accepting, 0);
+    ipp_attribute_t* message = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT);
+    const char* why = message ? ippGetString(message, 0, nullptr) : nullptr;
+    const std::string reason = why && *why ? why : "jobs are rejected";
     ippDelete(response);
     if (!accepts) {
-        Fail(VK_ERR_QUEUE_NOT_ACCEPTING,
-             "CUPS queue '" + queue_ + "' rejects jobs (cupsaccept " + queue_ + " lets it take them)",
-             false);
+        const FailureMeaning meaning = FailureReasons::Spooler(
+            queue_, "", IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS, reason.c_str());
+        Fail(meaning.code, meaning.reason, false);
         return false;
     }
     return true;
@@ -192,7 +215,8 @@ bool VKPrnIO_posix::StartJobLocked() {
                 FailFromServer(document_, "cannot reach the print spooler (CUPS)", false);
             } else {
                 const FailureMeaning meaning =
-                    FailureReasons::SpoolerConnect(document_.Server(), error);
+                    FailureReasons::SpoolerConnect(document_.Server(),
+                                                   SpoolerConnectError(document_.Server(), error));
                 Fail(meaning.code, meaning.reason, false);
             }
             return false;
