@@ -17,7 +17,7 @@ using std::chrono::milliseconds;
 namespace {
 
 // Far beyond the test's patience: only the cancel can end the waits below.
-constexpr int kLongTimeoutMs = 10000;
+constexpr int kLongTimeoutMs = 30000;
 const milliseconds kCancelLimit = milliseconds(1000) * kTimingSlack;
 
 // Cancels the handle's pending call once the printer has seen `bytes` bytes (so the call
