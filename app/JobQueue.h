@@ -1,8 +1,10 @@
 // Runs the window's printer work off the GUI thread: one job at a time, in the order given,
 // on a thread of its own. Everything a job reports reaches the window queued, so widgets are
 // only touched on the GUI thread. Cancel raises the running job's flag (sliced writes stop
-// within a slice) and drops the jobs still waiting; a job stuck inside one SDK call is left to
-// end by its own time-out, its results unshown.
+// within a slice) and drops the jobs still waiting; the running job's results stay unshown.
+// A job waiting inside one SDK call (a single Pos_ print, a query) is ended by the window,
+// which calls Port_Cancel on its open handle right after cancelAll: the call returns within
+// about a second and the next job runs.
 #ifndef JOBQUEUE_H
 #define JOBQUEUE_H
 

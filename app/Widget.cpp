@@ -578,6 +578,10 @@ void Widget::on_btnCancelJob_clicked()
     if (jobs.busy()) {
         const QString title = runningJobTitle;
         jobs.cancelAll();
+        // Ends the SDK call the running job waits in (a long write, a query), so the next
+        // job need not wait for that call's own time-out. The port stays open.
+        if (printerHandle)
+            Port_Cancel(printerHandle);
         setStatus(tr("Cancelled: %1").arg(title));
     }
 }

@@ -161,10 +161,21 @@ VKPRINTER_API int Port_Write(PrinterHandle* handle, const void* bytes, int lengt
         return -1;
     }
     return CallWithHandle(handle, -1, [&](PrinterHandle& h) {
+        const unsigned long before = ThreadLastError::Sequence();
         const int written = h.currentPort->Write(static_cast<const unsigned char*>(bytes), length,
                                                  static_cast<unsigned>(timeoutMs));
-        if (written >= 0 && written < length) CallFailure::WriteFellShort(h, written, length);
+        const bool cancelled =
+            ThreadLastError::Sequence() != before && ThreadLastError::Code() == VK_ERR_CANCELLED;
+        if (written >= 0 && written < length && !cancelled)
+            CallFailure::WriteFellShort(h, written, length);
         return written;
+    });
+}
+
+VKPRINTER_API int Port_Cancel(PrinterHandle* handle) {
+    return CallWithHandle(handle, 0, [](PrinterHandle& h) {
+        h.currentPort->Cancel();
+        return 1;
     });
 }
 

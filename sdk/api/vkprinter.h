@@ -404,6 +404,20 @@ VKPRINTER_API void Port_Flush(PrinterHandle* handle);
 VKPRINTER_API int Port_Write(PrinterHandle* handle, const void* bytes, int length, int timeoutMs);
 
 /**
+ * Ends the write or query pending on the port within about a second, without closing it: a
+ * Port_Write ended so returns the bytes taken so far (-1 when none), a query or Pos_/Label_
+ * call its usual failure value; each records VK_ERR_CANCELLED for its own thread. Only calls
+ * that began before Port_Cancel end: with nothing pending it changes nothing, and the next
+ * call runs normally. File and memory ports never wait, so it has nothing to end there; on a
+ * print queue a write waiting for the server is not ended (Port_Close ends it).
+ * @param handle in: the port
+ * @return 1 for a valid handle, 0 (VK_ERR_INVALID_HANDLE) otherwise
+ * @note Thread-safe; meant to be called from another thread than the one waiting. Never
+ *       blocks.
+ */
+VKPRINTER_API int Port_Cancel(PrinterHandle* handle);
+
+/**
  * Installs the callback for received bytes (replacing any earlier one; null removes it).
  * @return 1, or 0 for an invalid handle
  */

@@ -55,6 +55,11 @@ void AsyncFileIOBase_posix::Delay(unsigned milliseconds) {
 
 void AsyncFileIOBase_posix::InterruptRead() { device_.Interrupt(); }
 
+void AsyncFileIOBase_posix::Cancel() {
+    VKThreadIO::Cancel();
+    device_.WakeCancelled();
+}
+
 int AsyncFileIOBase_posix::DeviceDescriptor() {
     PolledDescriptor::Use use(device_);
     return use ? use.Fd() : -1;
@@ -134,6 +139,7 @@ int AsyncFileIOBase_posix::WriteRaw(const unsigned char* bytes, int length, unsi
         const int limit = PollLimit(timeoutMs);
         const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(limit, 0));
         bool wokeReady = false;
+        const PolledDescriptor::CancelWatch watch{&CancelSequence(), CancelTaken()};
         while (written < length) {
             const ssize_t n =
                 ::write(use.Fd(), bytes + written, static_cast<size_t>(length - written));
@@ -162,8 +168,9 @@ int AsyncFileIOBase_posix::WriteRaw(const unsigned char* bytes, int length, unsi
             // events alone for a short while instead of asking poll() again at once.
             const int fd = wokeReady ? -1 : use.Fd();
             const auto ready = device_.WaitFor(fd, POLLOUT, wokeReady ? RetryWait(left) : left,
-                                               nullptr);
+                                               nullptr, watch);
             wokeReady = ready == PolledDescriptor::WaitResult::Ready;
+            if (ready == PolledDescriptor::WaitResult::Interrupted) return written;  // cancelled
             if (ready == PolledDescriptor::WaitResult::Closing) {
                 DiagnosticLog::Write(DiagnosticLog::Stream::Error, "Write exit on closed\r\n");
                 return written > 0 ? written : -1;

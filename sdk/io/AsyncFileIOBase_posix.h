@@ -33,6 +33,7 @@ public:
     // once): the bytes written so far. -1 when the port is not open, or closes or fails
     // before anything was written. May block up to the time-out.
     int WriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs) override;
+    void Cancel() override;  // also wakes a write waiting for the device
     // Waits up to the time-out (0: no limit) for bytes: the count; 0 when cancelled or
     // nothing came; -1 when the device failed, hung up or the port closed. Blocks.
     int ReadRaw(unsigned char* buffer, int length, unsigned timeoutMs,

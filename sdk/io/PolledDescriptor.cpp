@@ -16,7 +16,7 @@ bool PolledDescriptor::Adopt(int fd) {
         errno = EISCONN;
         return false;
     }
-    if (!closingEvent_.Create() || !interruptEvent_.Create()) {
+    if (!closingEvent_.Create() || !interruptEvent_.Create() || !cancelEvent_.Create()) {
         const int failure = errno;
         ::close(fd);
         errno = failure;
@@ -24,6 +24,7 @@ bool PolledDescriptor::Adopt(int fd) {
     }
     closingEvent_.Drain();
     interruptEvent_.Drain();
+    cancelEvent_.Drain();
     fd_ = fd;
     closing_ = false;
     return true;
@@ -54,16 +55,22 @@ void PolledDescriptor::FinishClose() {
 
 void PolledDescriptor::Interrupt() { interruptEvent_.Signal(); }
 
+void PolledDescriptor::WakeCancelled() { cancelEvent_.Signal(); }
+
 PolledDescriptor::WaitResult PolledDescriptor::WaitFor(int fd, short events, int timeoutMs,
-                                                       const std::atomic<bool>* cancel) {
+                                                       const std::atomic<bool>* cancel,
+                                                       CancelWatch watch) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
         if (cancel && cancel->load()) return WaitResult::Interrupted;
-        pollfd fds[3] = {{fd, events, 0},
+        if (watch.Raised()) return WaitResult::Interrupted;
+        // Unused slots carry -1, which poll() skips.
+        pollfd fds[4] = {{fd, events, 0},
                          {closingEvent_.Descriptor(), POLLIN, 0},
-                         {interruptEvent_.Descriptor(), POLLIN, 0}};
-        const nfds_t count = cancel ? 3 : 2;
+                         {cancel ? interruptEvent_.Descriptor() : -1, POLLIN, 0},
+                         {watch.sequence ? cancelEvent_.Descriptor() : -1, POLLIN, 0}};
+        const nfds_t count = 4;
         int wait = -1;
         if (timeoutMs >= 0) {
             auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
@@ -78,6 +85,13 @@ PolledDescriptor::WaitResult PolledDescriptor::WaitFor(int fd, short events, int
         if (cancel && fds[2].revents) {
             if (cancel->load()) return WaitResult::Interrupted;
             interruptEvent_.Drain();  // left over from an earlier stop; keep waiting
+            continue;
+        }
+        if (watch.sequence && fds[3].revents) {
+            if (watch.Raised()) return WaitResult::Interrupted;
+            // Left over from a cancel before this operation. Writes on one descriptor are
+            // serialised, so no other watcher misses it.
+            cancelEvent_.Drain();
             continue;
         }
         if (fds[0].revents) return WaitResult::Ready;

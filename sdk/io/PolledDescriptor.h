@@ -52,10 +52,22 @@ public:
     // Wakes waits that were given a cancel flag; call after raising the flag. Never blocks.
     void Interrupt();
 
+    // An operation's cancel sequence: raised once it differs from the value taken when the
+    // operation began (a cancel that came before it leaves it alone).
+    struct CancelWatch {
+        const std::atomic<unsigned>* sequence;
+        unsigned taken;
+        bool Raised() const { return sequence && sequence->load() != taken; }
+    };
+    // Wakes waits that were given a cancel watch; call after advancing the sequence.
+    void WakeCancelled();
+
     // Waits until fd is ready for `events`, timeoutMs passes (negative: no limit), the
     // descriptor starts closing, or (with a cancel flag) the flag is raised and Interrupt
     // called. Blocks; a use must be held.
-    WaitResult WaitFor(int fd, short events, int timeoutMs, const std::atomic<bool>* cancel);
+    // A raised watch ends the wait as Interrupted too.
+    WaitResult WaitFor(int fd, short events, int timeoutMs, const std::atomic<bool>* cancel,
+                       CancelWatch watch = {nullptr, 0});
 
     class Use {
     public:
@@ -79,6 +91,7 @@ private:
     int users_ = 0;         // guarded by mutex_
     WakeupEvent closingEvent_;
     WakeupEvent interruptEvent_;
+    WakeupEvent cancelEvent_;
 };
 
 #endif

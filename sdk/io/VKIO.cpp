@@ -4,6 +4,7 @@
 
 #include "io/TextHelpers.h"
 #include "io/Deadline.h"
+#include "io/ThreadLastError.h"
 
 namespace {
 
@@ -33,6 +34,37 @@ private:
     const VKIO* previous_;
 };
 }  // namespace
+
+namespace {
+// The port and cancel sequence of the calling thread's outermost operation.
+thread_local const VKIO* tlsOperationPort = nullptr;
+thread_local unsigned tlsOperationTaken = 0;
+}  // namespace
+
+VKIO::CancelScope::CancelScope(VKIO& port)
+    : port_(port), previousPort_(tlsOperationPort), previousTaken_(tlsOperationTaken) {
+    if (tlsOperationPort != &port) {
+        tlsOperationPort = &port;
+        tlsOperationTaken = port.cancelSequence_.load();
+    }
+}
+
+VKIO::CancelScope::~CancelScope() {
+    tlsOperationPort = previousPort_;
+    tlsOperationTaken = previousTaken_;
+}
+
+bool VKIO::CancelScope::Cancelled() const {
+    if (!port_.CancelRaised()) return false;
+    ThreadLastError::Set(VK_ERR_CANCELLED, "the operation was cancelled while it waited");
+    return true;
+}
+
+unsigned VKIO::CancelTaken() const {
+    return tlsOperationPort == this ? tlsOperationTaken : cancelSequence_.load();
+}
+
+void VKIO::Cancel() { cancelSequence_.fetch_add(1); }
 
 bool VKIO::InCallbackOf(const VKIO* port) {
     return port != nullptr && tlsCallbackOf == port;
@@ -100,8 +132,10 @@ int VKIO::WriteRaw(const unsigned char*, int, unsigned) {
 
 int VKIO::Write(const unsigned char* bytes, int length, unsigned timeoutMs) {
     if (!IsOpen() || !IsWritable()) return -1;
+    const CancelScope scope(*this);
     int written = LockedWriteRaw(bytes, length, timeoutMs);
     NotifyWritten(bytes, written);
+    if (written >= 0 && written < length && scope.Cancelled()) return written > 0 ? written : -1;
     return written;
 }
 
@@ -139,12 +173,14 @@ int VKIO::ReadUntil(unsigned char* buffer, int maxLength, unsigned timeoutMs,
                     unsigned char terminator) {
     if (!IsOpen() || !IsReadable()) return -1;
     if (!buffer || maxLength < 0) return -1;
+    const CancelScope scope(*this);
     const Deadline deadline(timeoutMs);
     int count = 0;
     // Every loop of this kind makes one pass even with a time-out of 0.
     while (IsOpen() && count != maxLength) {
         int r = Read(buffer + count, 1, WaitOf(timeoutMs, deadline));
         if (r < 0) return r;
+        if (r == 0 && scope.Cancelled()) return -1;
         if (r == 1) {
             unsigned char byte = buffer[count];
             ++count;
@@ -159,13 +195,17 @@ int VKIO::ReadUntilPattern(unsigned char* buffer, int maxLength, unsigned timeou
                            const unsigned char* pattern, int patternLength, bool* found) {
     if (!IsOpen() || !IsReadable()) return -1;
     if (!buffer || maxLength < 0 || !pattern || patternLength <= 0) return -1;
+    const CancelScope scope(*this);
     const Deadline deadline(timeoutMs);
     int i = 0;
     int matched = 0;
     while (IsOpen() && i != maxLength) {
         if (i > 0 && deadline.Passed()) break;
         unsigned char byte = 0;
-        if (Read(&byte, 1, WaitOf(timeoutMs, deadline)) != 1) break;
+        if (Read(&byte, 1, WaitOf(timeoutMs, deadline)) != 1) {
+            if (scope.Cancelled()) return -1;
+            break;
+        }
         buffer[i] = byte;
         // Restarts only at the current byte, as printers' reply markers never overlap
         // themselves in practice.
@@ -187,6 +227,7 @@ int VKIO::ReadUntilPattern(unsigned char* buffer, int maxLength, unsigned timeou
 int VKIO::ReadExact(unsigned char* buffer, int length, unsigned timeoutMs) {
     if (!IsOpen() || !IsReadable()) return -1;
     if (!buffer || length < 0) return -1;
+    const CancelScope scope(*this);
     const Deadline deadline(timeoutMs);
     if (!IsOpen()) return 0;
     int total = 0;
@@ -194,6 +235,7 @@ int VKIO::ReadExact(unsigned char* buffer, int length, unsigned timeoutMs) {
         int r = Read(buffer + total, length - total, WaitOf(timeoutMs, deadline));
         if (r < 0) return -3;
         total += r;
+        if (total < length && scope.Cancelled()) return -1;
         if (!IsOpen()) return total;
         if (deadline.Passed()) break;
     }
@@ -203,6 +245,7 @@ int VKIO::ReadExact(unsigned char* buffer, int length, unsigned timeoutMs) {
 int VKIO::WriteAll(const unsigned char* bytes, int length, unsigned timeoutMs) {
     if (!IsOpen() || !IsWritable()) return -1;
     if (!bytes || length < 0) return -1;
+    const CancelScope scope(*this);
     const Deadline deadline(timeoutMs);
     if (!IsOpen()) return 0;
     std::lock_guard<std::recursive_mutex> lock(writeMutex_);
@@ -213,6 +256,7 @@ int VKIO::WriteAll(const unsigned char* bytes, int length, unsigned timeoutMs) {
         NotifyWritten(bytes + total, r);
         if (r < 0) return r;
         total += r;
+        if (total < length && scope.Cancelled()) return total > 0 ? total : -1;
         if (!IsOpen()) return total;
         if (deadline.Passed()) break;
     }
@@ -223,6 +267,7 @@ int VKIO::QueryByte(const unsigned char* command, int length, unsigned timeoutMs
     if (!IsOpen() || !IsWritable() || !IsReadable()) return -1;
     if (!command || length < 0) return -1;
     ClearInput();
+    const CancelScope scope(*this);
     const Deadline deadline(timeoutMs);
     while (IsOpen()) {
         if (!IsOpen() || !IsWritable()) return -1;
@@ -232,12 +277,14 @@ int VKIO::QueryByte(const unsigned char* command, int length, unsigned timeoutMs
             Deadline::Clock::now() + std::chrono::milliseconds(kRepeatMs);
         int n = LockedWriteRaw(command, length, WaitOf(timeoutMs, deadline));
         NotifyWritten(command, n);
+        if (n != length && scope.Cancelled()) return -1;
         if (n < 0) return n;
         if (n != length) return -2;
         unsigned char reply = 0;
         int r = Read(&reply, 1, timeoutMs == 0 ? 0 : deadline.WaitMsUntil(nextRequest));
         if (r < 0) return -3;
         if (r == 1) return reply;
+        if (scope.Cancelled()) return -1;
         if (deadline.Passed()) return -4;
     }
     return -1;
@@ -248,7 +295,9 @@ int VKIO::Query(const unsigned char* command, int commandLength, unsigned char* 
     if (!IsOpen() || !IsWritable() || !IsReadable()) return -1;
     if (!command || commandLength < 0) return -1;
     ClearInput();
+    const CancelScope scope(*this);
     int n = Write(command, commandLength, timeoutMs);
+    if (n != commandLength && scope.Cancelled()) return -1;
     if (n < 0) return n;
     if (n != commandLength) return -2;
     return ReadExact(reply, replyLength, timeoutMs);

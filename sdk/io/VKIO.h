@@ -67,6 +67,29 @@ public:
     // WriteRaw under the port's write lock, for callers outside VKIO (the holder).
     int LockedWriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs);
 
+    // Ends the write or query pending on this port (on any thread) without closing it: the
+    // compound operations check the cancel sequence each step, and a transport that waits in
+    // the system wakes that wait too (override, calling this first). Only operations that
+    // began before the call end; later ones run normally. Never blocks.
+    virtual void Cancel();
+
+    // Marks the calling thread's operation on a port: the outermost scope takes the cancel
+    // sequence, inner steps share it. Cancelled() records VK_ERR_CANCELLED for the thread
+    // when a cancel came since.
+    class CancelScope {
+    public:
+        explicit CancelScope(VKIO& port);
+        ~CancelScope();
+        CancelScope(const CancelScope&) = delete;
+        CancelScope& operator=(const CancelScope&) = delete;
+        bool Cancelled() const;
+
+    private:
+        VKIO& port_;
+        const VKIO* previousPort_;
+        unsigned previousTaken_;
+    };
+
     // Whether the calling thread is inside one of this port's callbacks (only compared,
     // never dereferenced).
     static bool InCallbackOf(const VKIO* port);
@@ -77,6 +100,12 @@ protected:
     // thread installs a new callback.
     void NotifyReceived(const unsigned char* bytes, int count);
     void NotifyWritten(const unsigned char* bytes, int count);
+
+    // The cancel sequence the calling thread's operation on this port began at (now, outside
+    // any CancelScope), and whether a cancel came since.
+    unsigned CancelTaken() const;
+    bool CancelRaised() const { return cancelSequence_.load() != CancelTaken(); }
+    const std::atomic<unsigned>& CancelSequence() const { return cancelSequence_; }
 
 private:
     void NotifyClosed(ClosedCallback callback);
@@ -95,6 +124,7 @@ private:
     std::atomic<void*> writtenUser_;
     std::atomic<void*> closedUser_;
     std::atomic<int> closing_;
+    std::atomic<unsigned> cancelSequence_{0};
 };
 
 #endif

@@ -34,6 +34,11 @@ void VKSocketIO_posix::Delay(unsigned milliseconds) {
 
 void VKSocketIO_posix::InterruptRead() { socket_.Interrupt(); }
 
+void VKSocketIO_posix::Cancel() {
+    VKThreadIO::Cancel();
+    socket_.WakeCancelled();
+}
+
 int VKSocketIO_posix::SocketDescriptor() {
     PolledDescriptor::Use use(socket_);
     return use ? use.Fd() : -1;

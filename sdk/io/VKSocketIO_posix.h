@@ -22,6 +22,7 @@ public:
     // Stops the reader, wakes every waiting send and receive, then releases the socket once
     // no call uses it. Never calls callbacks. Blocks only briefly.
     void Close() override;
+    void Cancel() override;  // also wakes a send waiting for room
     void Delay(unsigned milliseconds) override;  // sleeps the calling thread
 
     bool Bind(const char* address, unsigned short port) override;

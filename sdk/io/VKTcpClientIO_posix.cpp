@@ -104,6 +104,7 @@ int VKTcpClientIO_posix::SendWithin(const unsigned char* bytes, int length, int 
     if (!use) return -1;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    const PolledDescriptor::CancelWatch watch{&CancelSequence(), CancelTaken()};
     int sent = 0;
     while (sent < length) {
         const ssize_t n = ::send(use.Fd(), bytes + sent, static_cast<size_t>(length - sent),
@@ -123,8 +124,9 @@ int VKTcpClientIO_posix::SendWithin(const unsigned char* bytes, int length, int 
                 std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count());
             if (left <= 0) break;
         }
-        const auto ready = socket_.WaitFor(use.Fd(), POLLOUT, left, nullptr);
+        const auto ready = socket_.WaitFor(use.Fd(), POLLOUT, left, nullptr, watch);
         if (ready == PolledDescriptor::WaitResult::TimedOut) break;
+        if (ready == PolledDescriptor::WaitResult::Interrupted) return sent;  // the caller says why
         if (ready == PolledDescriptor::WaitResult::Closing) return sent > 0 ? sent : -1;
         if (ready == PolledDescriptor::WaitResult::Failed) {
             error_.SetFromErrno("send: poll", errno);

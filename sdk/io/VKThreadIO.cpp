@@ -187,9 +187,18 @@ void VKThreadIO::ClearInput() {
     ReportOverflowEnd();
 }
 
+void VKThreadIO::Cancel() {
+    VKIO::Cancel();
+    // Under the lock, so a Read between its check and its wait cannot miss the wake-up.
+    { std::lock_guard<std::mutex> lock(mutex_); }
+    dataOrEnd_.notify_all();
+}
+
 int VKThreadIO::Read(unsigned char* buffer, int length, unsigned timeoutMs) {
     if (!IsOpen() || !ReaderRunning() || !IsReadable()) return -1;
     if (length < 0 || (length > 0 && !buffer)) return -1;
+    const unsigned cancelTaken = CancelTaken();
+    const std::atomic<unsigned>& cancelSequence = CancelSequence();
     const Deadline deadline(timeoutMs);
     int count = 0;
     std::unique_lock<std::mutex> lock(mutex_);
@@ -211,9 +220,10 @@ int VKThreadIO::Read(unsigned char* buffer, int length, unsigned timeoutMs) {
         }
         // Without a reader nothing more can arrive (the port closed or stopped reading).
         if (readersStarted_.load() == readersExited_.load()) break;
-        if (deadline.Passed()) break;
+        if (deadline.Passed() || cancelSequence.load() != cancelTaken) break;
         dataOrEnd_.wait_until(lock, deadline.At(), [&] {
-            return RingCountLocked() > 0 || readersStarted_.load() == readersExited_.load();
+            return RingCountLocked() > 0 || readersStarted_.load() == readersExited_.load() ||
+                   cancelSequence.load() != cancelTaken;
         });
     }
     return count;

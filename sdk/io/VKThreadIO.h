@@ -59,6 +59,9 @@ public:
     // open, not readable or has no reader. Does not call the received callback: the reader
     // reported the bytes already.
     int Read(unsigned char* buffer, int length, unsigned timeoutMs) override;
+    // Also wakes a Read waiting for the ring. Transports whose WriteRaw waits in the system
+    // wake that wait too.
+    void Cancel() override;
 
     // Starts the reader (stopping a previous one first) and returns once it runs; false when
     // no thread or ring could be had.

@@ -226,8 +226,11 @@ int VKPosPrinter::QueryPrintResult(int index, int timeoutMs) {
         BuildFixedCommand(CommandId::RealTimeStatusRequest, {}, statusRequest, sizeof statusRequest);
 
     io->ClearInput();
+    // One operation for Port_Cancel: every step below ends once a cancel comes.
+    const VKIO::CancelScope cancelScope(*io);
     // Write refuses a closed or read-only port with -1 and reports what it wrote.
     const int written = io->Write(request, requestLength, timeout);
+    if (written != requestLength && cancelScope.Cancelled()) return kNotOpen;
     if (written < 0) return written;
     if (written != requestLength) return kPartialWrite;
 
@@ -240,12 +243,14 @@ int VKPosPrinter::QueryPrintResult(int index, int timeoutMs) {
         unsigned char byte = 0;
         const int got = io->Read(&byte, 1, deadline.WaitMsUntil(nextRequest));
         if (got < 0) return kReadFailed;
+        if (cancelScope.Cancelled()) return kNotOpen;
         if (got == 0) {
             if (deadline.Passed()) continue;  // the wait ended at the deadline, not the second
             // A quiet second: ask for the real-time status, which also tells an offline printer.
             if (!io->IsOpen() || !io->IsWritable()) break;
             nextRequest = Deadline::Clock::now() + std::chrono::milliseconds(kQuietSecondMs);
             const int asked = io->Write(statusRequest, statusLength, deadline.WaitMs());
+            if (asked != statusLength && cancelScope.Cancelled()) return kNotOpen;
             if (asked < 0) return asked;
             if (asked != statusLength) return kPartialWrite;
             continue;

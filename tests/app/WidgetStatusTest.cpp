@@ -448,7 +448,8 @@ TEST_F(WidgetStatus, LongWriteToAStoppedPrinterShowsProgressAndCancels) {
 }
 
 // A query waits for its reply: the bar counts the seconds down; a cancelled query's result
-// box never shows, and the next job runs once the query's own time-out has passed.
+// box never shows, and the next job runs within about a second, long before the query's own
+// time-out would have passed.
 TEST_F(WidgetStatus, QueryCountsDownAndACancelledQueryShowsNothing) {
     VirtualPrinter printer;
     const unsigned short port = printer.ListenTcp(0);
@@ -461,12 +462,17 @@ TEST_F(WidgetStatus, QueryCountsDownAndACancelledQueryShowsNothing) {
         << str(progress->format());
     EXPECT_TRUE(progress->format() == "3 s left" || progress->format() == "2 s left")
         << str(progress->format());
+    QElapsedTimer cancel;
+    cancel.start();
     child<QAbstractButton>("btnCancelJob")->click();
     EXPECT_FALSE(progress->isVisible());
     std::atomic<bool> next{false};
     widget->jobQueue()->submit("next", [&] { next = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return next.load(); }, 10000));
+    // At least 2 s of the query's 3 s were left: only Port_Cancel frees the job thread sooner.
+    EXPECT_LT(cancel.elapsed(), 1500) << "the cancelled query held the job thread";
     QTest::qWait(100);
+    EXPECT_TRUE(child<QWidget>("btnClosePort")->isVisible()) << "the port stays open";
     EXPECT_TRUE(shownBoxes.empty()) << "the cancelled query's box showed";
 }
 

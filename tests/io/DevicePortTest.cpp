@@ -88,8 +88,9 @@ TEST(SerialPort, SettingCodesReachTheDeviceOrTheOpenFails) {
             EXPECT_FALSE(port.IsOpen()) << "row " << i;
             EXPECT_NE(port.LastError().find("cannot do these settings"), std::string::npos)
                 << "row " << i << ": " << port.LastError();
-            // Only the wake-up events the port keeps for its next open remain.
-            EXPECT_EQ(OpenDescriptorCount(), descriptors + 2) << "row " << i;
+            // Only the wake-up events the port keeps for its next open remain (closing,
+            // stopping the reader, cancelling a write).
+            EXPECT_EQ(OpenDescriptorCount(), descriptors + 3) << "row " << i;
             continue;
         }
         ASSERT_TRUE(opened) << "row " << i << ": " << port.LastError();
