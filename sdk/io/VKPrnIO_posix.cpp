@@ -16,19 +16,21 @@
 namespace {
 
 // Why the server cannot be reached: the client library leaves errno at an unrelated value,
-// so a local server's socket is tried directly. `fallback` when the reason cannot be told.
+// so a local server's socket is tried directly (without blocking). 0 when the socket takes
+// the connection (the server is there but does not answer); `fallback` when it cannot be told.
 int SpoolerConnectError(const std::string& server, int fallback) {
     if (server.empty() || server[0] != '/') return fallback;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (server.size() >= sizeof address.sun_path) return ENAMETOOLONG;
     std::memcpy(address.sun_path, server.c_str(), server.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return fallback;
-    const int error =
+    int error =
         ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
     ::close(fd);
-    return error != 0 ? error : fallback;
+    if (error == EAGAIN || error == EINPROGRESS) error = 0;  // a full backlog: it is there
+    return error;
 }
 
 using Clock = CupsServerConnection::Clock;
@@ -154,15 +156,26 @@ bool VKPrnIO_posix::ControlReadyLocked() {
     return control_.Connect(deadline_);
 }
 
+void VKPrnIO_posix::FailUnreachable(const std::string& server, int error) {
+    const int why = SpoolerConnectError(server, error);
+    if (why == 0) {
+        Fail(VK_ERR_TIMED_OUT,
+             "the print spooler (CUPS) at " + server +
+                 " takes connections but does not answer (is it stopped or overloaded?)",
+             false);
+        return;
+    }
+    const FailureMeaning meaning = FailureReasons::SpoolerConnect(server, why);
+    Fail(meaning.code, meaning.reason, false);
+}
+
 bool VKPrnIO_posix::EnsureControlLocked() {
     if (ControlReadyLocked()) return true;
     const int error = errno;
     if (control_.GaveUp()) {
         FailFromServer(control_, "cannot reach the print spooler (CUPS)", false);
     } else {
-        const FailureMeaning meaning = FailureReasons::SpoolerConnect(
-            control_.Server(), SpoolerConnectError(control_.Server(), error));
-        Fail(meaning.code, meaning.reason, false);
+        FailUnreachable(control_.Server(), error);
     }
     return false;
 }
@@ -214,10 +227,7 @@ bool VKPrnIO_posix::StartJobLocked() {
             if (document_.GaveUp()) {
                 FailFromServer(document_, "cannot reach the print spooler (CUPS)", false);
             } else {
-                const FailureMeaning meaning =
-                    FailureReasons::SpoolerConnect(document_.Server(),
-                                                   SpoolerConnectError(document_.Server(), error));
-                Fail(meaning.code, meaning.reason, false);
+                FailUnreachable(document_.Server(), error);
             }
             return false;
         }

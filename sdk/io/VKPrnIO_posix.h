@@ -74,6 +74,8 @@ private:
     // The control connection, (re)connected within the call's deadline; Ensure keeps the
     // reason when it cannot be had.
     bool ControlReadyLocked();
+    // A connection to the server failed without its own reason: says why (errno as fallback).
+    void FailUnreachable(const std::string& server, int error);
     bool EnsureControlLocked();
     bool CheckQueueLocked();
     bool StartJobLocked();
