@@ -23,15 +23,10 @@ grep -q 'vkprinter.open("tcp://127.0.0.1:9100")' "$work/example.py" ||
   { echo "README example not found"; cat "$work/example.py"; exit 1; }
 
 out="$work/printer.out"
-"$printer" --port 0 > "$out" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
-port=""
-for _ in $(seq 1 100); do
-  port=$(sed -n 's/^virtual printer on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$out")
-  [ -n "$port" ] && break
-  sleep 0.05
-done
+. "$(dirname "$0")/../support/virtual-printer.sh"
+vp_start "$out" "$printer"
+trap 'kill "$vp_pid" 2>/dev/null || true; wait "$vp_pid" 2>/dev/null || true' EXIT
+port=$vp_port
 [ -n "$port" ] || { echo "virtual printer did not start"; exit 1; }
 sed -i "s/127\.0\.0\.1:9100/127.0.0.1:$port/" "$work/example.py"
 
@@ -40,8 +35,7 @@ sed -i "s/127\.0\.0\.1:9100/127.0.0.1:$port/" "$work/example.py"
 grep -q '^16 12 12 16 ' "$work/example.out" || { echo "no status line"; cat "$work/example.out"; exit 1; }
 # The text (UTF-8 after FS & and ESC 9 1) and the cut must reach the printer.
 for _ in $(seq 1 100); do
-  # Only the hex columns of the printer's dump (offset, 16 bytes, text column per line).
-  received=$(sed -n 's/^[0-9A-F]\{8\}  \(.\{48\}\).*/\1/p' "$out" | tr '\n' ' ' | tr -s ' ')
+  received=$(vp_hex "$out")
   if grep -q '1C 26 1B 39 01 E4 BD A0 E5 A5 BD' <<< "$received" && grep -q '1B 69' <<< "$received"; then
     echo "README example printed"
     exit 0
