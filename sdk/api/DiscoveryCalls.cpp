@@ -1,8 +1,7 @@
 // The network printer search calls. No handle and no registry are involved: each call builds
 // its own port and address lister on the stack, so searches on several threads never meet.
 #include "api/vkprinter.h"
-#include "io/VKUdpClientIO_posix.h"
-#include "io/enum/VKHostIPEnumerator_posix.h"
+#include "io/PlatformPorts.h"
 #include "io/enum/VKNetPrinterEnumerator.h"
 
 namespace {
@@ -12,8 +11,8 @@ namespace {
 template <typename Run>
 void SearchQuietly(Run&& run) noexcept {
     try {
-        VKHostIPEnumerator_posix hosts;
-        VKUdpClientIO_posix port;
+        PlatformHostIPEnumerator hosts;
+        PlatformUdpClientIO port;
         VKNetPrinterEnumerator enumerator(&hosts, &port);
         run(enumerator);
     } catch (...) {

@@ -1,11 +1,7 @@
 // The port listing calls: each builds its enumerator on the stack and writes the UTF-16 list.
 // No handle and no registry are involved.
 #include "api/vkprinter.h"
-#include "io/enum/VKComIOEnumerator_posix.h"
-#include "io/enum/VKLptIOEnumerator_posix.h"
-#include "io/enum/VKPrnIOEnumerator_posix.h"
-#include "io/enum/VKUsbIOEnumerator_posix.h"
-#include "io/enum/VKUsbVidPidEnumerator_posix.h"
+#include "io/PlatformPorts.h"
 
 namespace {
 
@@ -27,23 +23,23 @@ int EnumerateInto(char16_t* buffer, int sizeBytes, int* required) noexcept {
 extern "C" {
 
 VKPRINTER_API int Port_EnumCom(char16_t* buffer, int sizeBytes, int* required) {
-    return EnumerateInto<VKComIOEnumerator_posix>(buffer, sizeBytes, required);
+    return EnumerateInto<PlatformComIOEnumerator>(buffer, sizeBytes, required);
 }
 
 VKPRINTER_API int Port_EnumLpt(char16_t* buffer, int sizeBytes, int* required) {
-    return EnumerateInto<VKLptIOEnumerator_posix>(buffer, sizeBytes, required);
+    return EnumerateInto<PlatformLptIOEnumerator>(buffer, sizeBytes, required);
 }
 
 VKPRINTER_API int Port_EnumPrn(char16_t* buffer, int sizeBytes, int* required) {
-    return EnumerateInto<VKPrnIOEnumerator_posix>(buffer, sizeBytes, required);
+    return EnumerateInto<PlatformPrnIOEnumerator>(buffer, sizeBytes, required);
 }
 
 VKPRINTER_API int Port_EnumUsb(char16_t* buffer, int sizeBytes, int* required) {
-    return EnumerateInto<VKUsbIOEnumerator_posix>(buffer, sizeBytes, required);
+    return EnumerateInto<PlatformUsbIOEnumerator>(buffer, sizeBytes, required);
 }
 
 VKPRINTER_API int Port_EnumUsbVidPid(char16_t* buffer, int sizeBytes, int* required) {
-    return EnumerateInto<VKUsbVidPidEnumerator_posix>(buffer, sizeBytes, required);
+    return EnumerateInto<PlatformUsbVidPidEnumerator>(buffer, sizeBytes, required);
 }
 
 }  // extern "C"

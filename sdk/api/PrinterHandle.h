@@ -7,17 +7,8 @@
 #include "api/PageLayout.h"
 #include "api/vkprinter.h"
 #include "io/VKFileIO.h"
-#include "io/VKBleBaseIO_posix.h"
-#include "io/VKBtSppBaseIO_posix.h"
-#include "io/VKBtSppServerSocket_posix.h"
-#include "io/VKComIO_posix.h"
-#include "io/VKLptIO_posix.h"
+#include "io/PlatformPorts.h"
 #include "io/VKMemoryIO.h"
-#include "io/VKPrnIO_posix.h"
-#include "io/VKTcpClientIO_posix.h"
-#include "io/VKUdpClientIO_posix.h"
-#include "io/VKUsbBaseOnVidPidIO_posix.h"
-#include "io/VKUsbIO_posix.h"
 #include "printer/VKLabelPrinter.h"
 #include "printer/VKPosPrinter.h"
 
@@ -35,16 +26,16 @@ struct PrinterHandle {
 
     VKMemoryIO memoryPort;
     VKFileIO filePort;
-    VKComIO_posix comPort;
-    VKUsbIO_posix usbPort;
-    VKLptIO_posix lptPort;
-    VKPrnIO_posix prnPort;
-    VKTcpClientIO_posix tcpPort;
-    VKUdpClientIO_posix udpPort;  // opened by no call of the interface
-    VKUsbBaseOnVidPidIO_posix usbVidPidPort;
-    VKBtSppBaseIO_posix btSppPort;
-    VKBtSppServerSocket_posix btServerSocket;  // used while Port_OpenBtSppServer waits
-    VKBleBaseIO_posix blePort;
+    PlatformComIO comPort;
+    PlatformUsbIO usbPort;
+    PlatformLptIO lptPort;
+    PlatformPrnIO prnPort;
+    PlatformTcpClientIO tcpPort;
+    PlatformUdpClientIO udpPort;  // opened by no call of the interface
+    PlatformUsbBaseOnVidPidIO usbVidPidPort;
+    PlatformBtSppBaseIO btSppPort;
+    PlatformBtSppServerSocket btServerSocket;  // used while Port_OpenBtSppServer waits
+    PlatformBleBaseIO blePort;
 
     VKIO* currentPort = nullptr;  // fixed for the handle's life once opened
     VKPosPrinter posPrinter;

@@ -38,7 +38,13 @@
 #include <uchar.h>
 #endif
 
+#if defined(_WIN32)
 #if defined(VKPRINTER_BUILDING)
+#define VKPRINTER_API __declspec(dllexport)
+#else
+#define VKPRINTER_API __declspec(dllimport)
+#endif
+#elif defined(VKPRINTER_BUILDING)
 #define VKPRINTER_API __attribute__((visibility("default")))
 #else
 #define VKPRINTER_API

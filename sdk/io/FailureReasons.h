@@ -11,9 +11,20 @@ struct FailureMeaning {
     std::string reason;  // "permission denied", "connection refused" ...
 };
 
+// The error numbers: errno values for OfErrno and FileCreate everywhere. The other calls take
+// the platform's own codes: errno, getaddrinfo and CUPS codes on Linux; Win32 and Winsock
+// codes (GetLastError, WSAGetLastError) on Windows.
 namespace FailureReasons {
 
 FailureMeaning OfErrno(int error);
+// A failed socket call's error (errno on Linux, a Winsock code on Windows).
+FailureMeaning OfSocketError(int error);
+// Whether a file creation failed because its folder is missing (an errno value).
+bool IsMissingFolder(int error);
+#ifdef _WIN32
+// A Win32 or Winsock error code.
+FailureMeaning OfSystemError(unsigned long error);
+#endif
 // A getaddrinfo result; savedErrno is errno right after it (for EAI_SYSTEM).
 FailureMeaning OfResolver(int resolverError, int savedErrno);
 // A CUPS status (ipp_status_t) with the library's own text for it (cupsLastErrorString).

@@ -7,7 +7,8 @@ VKMemoryIO::~VKMemoryIO() { std::free(buffer_); }
 
 bool VKMemoryIO::Open(const char* sizeText) {
     if (!sizeText) return false;
-    long size = std::atol(sizeText);
+    // long long: a long is 32 bits on Windows, where atol would wrap a large text.
+    const long long size = std::strtoll(sizeText, nullptr, 10);
     if (size < 1 || size > 0x7FFFFFFF) return false;
     return Allocate(static_cast<int>(size));
 }

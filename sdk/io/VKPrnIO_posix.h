@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "io/CupsServerConnection.h"
+#include "io/CupsServerConnection_posix.h"
 #include "io/LastErrorText.h"
 #include "io/VKPrnIO.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "io/LastErrorText.h"
-#include "io/PolledDescriptor.h"
+#include "io/PolledDescriptor_posix.h"
 #include "io/VKSocketIO.h"
 
 class VKSocketIO_posix : public virtual VKSocketIO {

@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "io/enum/UsblpDevices.h"
+#include "io/enum/UsblpDevices_posix.h"
 
 VKUsbBaseOnVidPidIO_posix::VKUsbBaseOnVidPidIO_posix(std::string sysfsRoot)
     : sysfsRoot_(std::move(sysfsRoot)) {}

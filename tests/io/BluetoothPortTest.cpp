@@ -4,14 +4,12 @@
 
 #include <functional>
 
-#include "io/VKBleBaseIO_posix.h"
-#include "io/VKBtSppBaseIO_posix.h"
-#include "io/VKBtSppServerSocket_posix.h"
+#include "io/PlatformPorts.h"
 
 TEST(BluetoothPorts, EveryConnectListenAndAcceptFails) {
-    VKBtSppBaseIO_posix spp;
-    VKBtSppServerSocket_posix listener;
-    VKBleBaseIO_posix ble;
+    PlatformBtSppBaseIO spp;
+    PlatformBtSppServerSocket listener;
+    PlatformBleBaseIO ble;
     char peer[VKBtSppBaseIO::kPeerAddressLength] = "untouched";
     char16_t widePeer[VKBtSppBaseIO::kPeerAddressLength];
     for (char16_t& unit : widePeer) unit = u'?';

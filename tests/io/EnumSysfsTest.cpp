@@ -8,7 +8,7 @@
 
 #include "SysfsFixture.h"
 #include "io/enum/UsbVidPidText.h"
-#include "io/enum/UsblpDevices.h"
+#include "io/enum/UsblpDevices_posix.h"
 #include "io/enum/VKComIOEnumerator_posix.h"
 #include "io/enum/VKLptIOEnumerator_posix.h"
 #include "io/enum/VKUsbIOEnumerator_posix.h"

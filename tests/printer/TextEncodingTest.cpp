@@ -1,7 +1,8 @@
-// UTF-16 text to the printers' encodings through the C library's iconv. Run one row with
+// UTF-16 text to the printers' encodings (iconv on Linux, the code page converters on Windows). Run one row with
 // --gtest_filter='Conversions/TextEncoding.Converts/<row name>'.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -28,6 +29,13 @@ std::ostream& operator<<(std::ostream& out, const EncodingRow& row) {
 
 const std::u16string kEmbeddedZero(u"AB\0CD", 5);
 
+// The diagnostic line of a failed conversion, with the platform's errno value (EILSEQ is 84
+// on Linux and 42 on Windows).
+std::string FailedLine(const char* target, int error) {
+    return std::string("iconv failed to convert str from WCHAR_T to ") + target + ". errno " +
+           std::to_string(error) + "\r\n";
+}
+
 std::vector<EncodingRow> Rows() {
     return {
         /*  0 */ {0, "ChineseToGbk", u"\u4E2D\u6587", "GBK", true, "D6 D0 CE C4", ""},
@@ -35,15 +43,15 @@ std::vector<EncodingRow> Rows() {
         /*  2 */ {2, "AsciiToGbk", u"Hi\r\n", "GBK", true, "48 69 0D 0A", ""},
         /*  3 */ {3, "SurrogatePairToUtf8", u"\U0001F600", "UTF-8", true, "F0 9F 98 80", ""},
         /*  4 */ {4, "SurrogatePairToGbkFails", u"a\U0001F600", "GBK", false, "",
-                  "iconv failed to convert str from WCHAR_T to GBK. errno 84\r\n"},
+                  FailedLine("GBK", EILSEQ)},
         /*  5 */ {5, "ThaiToGbkFails", u"\u0E01", "GBK", false, "",
-                  "iconv failed to convert str from WCHAR_T to GBK. errno 84\r\n"},
+                  FailedLine("GBK", EILSEQ)},
         /*  6 */ {6, "TextAfterZeroIgnored", kEmbeddedZero, "UTF-8", true, "41 42", ""},
         /*  7 */ {7, "EmptyGivesEmpty", u"", "GBK", true, "", ""},
         /*  8 */ {8, "LoneLowSurrogateFails", std::u16string(1, char16_t(0xDC00)), "UTF-8", false, "",
-                  "iconv failed to convert str from WCHAR_T to UTF-8. errno 84\r\n"},
+                  FailedLine("UTF-8", EILSEQ)},
         /*  9 */ {9, "HighSurrogateAtEndFails", u"x" + std::u16string(1, char16_t(0xD83D)), "UTF-8", false,
-                  "", "iconv failed to convert str from WCHAR_T to UTF-8. errno 22\r\n"},
+                  "", FailedLine("UTF-8", EINVAL)},
         /* 10 */ {10, "UnknownEncodingSilent", u"abc", "NO-SUCH-ENCODING", false, "", ""},
         /* 11 */ {11, "LongMixedTextToUtf8", std::u16string(1000, u'\u4E2D') + u"\U0001F600", "UTF-8",
                   true, nullptr, ""},

@@ -1,6 +1,7 @@
 # Compares the dynamic symbols libvkprinter.so defines with the calls vkprinter.h declares:
 # every VKPRINTER_API function, and Compat_<name> for each row of VKPRINTER_COMPAT_ENTRIES.
 # Run as: cmake -DLIBRARY=... -DHEADER=... -DNM=... -P check-exports.cmake
+# (or -DOBJDUMP=... instead of -DNM for a Windows DLL, read as objdump -p lists it).
 file(READ ${HEADER} header)
 # Declarations only: a name directly followed by its parameter list after VKPRINTER_API.
 string(REGEX MATCHALL "\nVKPRINTER_API[^;(]*[ *]([A-Za-z_][A-Za-z0-9_]*)[ \n]*\\(" declarations "${header}")
@@ -17,21 +18,42 @@ endforeach()
 list(REMOVE_DUPLICATES documented)
 list(SORT documented)
 
-execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE listing
-  RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
-endif()
-string(REPLACE "\n" ";" lines "${listing}")
-set(exported "")
-foreach(line ${lines})
-  # "address type name[@@node]"; the version node itself is an absolute symbol (A).
-  if(line MATCHES "^[0-9a-fA-F]* +([A-Za-z]) +([^@ ]+)")
-    if(NOT CMAKE_MATCH_1 STREQUAL "A")
-      list(APPEND exported ${CMAKE_MATCH_2})
-    endif()
+if(OBJDUMP)
+  # A Windows DLL: the names of objdump -p's export name table ("[   0] Port_Close").
+  execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} failed on ${LIBRARY}")
   endif()
-endforeach()
+  string(REGEX REPLACE ".*\\[Ordinal/Name Pointer\\] Table\n" "" table "${listing}")
+  if(table STREQUAL listing)
+    message(FATAL_ERROR "${LIBRARY} has no export name table")
+  endif()
+  string(REPLACE "\n" ";" lines "${table}")
+  set(exported "")
+  foreach(line ${lines})
+    if(line MATCHES "^[ \t]*\\[ *[0-9]+\\] ([A-Za-z_][A-Za-z0-9_@]*)$")
+      list(APPEND exported ${CMAKE_MATCH_1})
+    elseif(NOT line MATCHES "^[ \t]*$")
+      break()
+    endif()
+  endforeach()
+else()
+  execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE listing
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+  endif()
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(exported "")
+  foreach(line ${lines})
+    # "address type name[@@node]"; the version node itself is an absolute symbol (A).
+    if(line MATCHES "^[0-9a-fA-F]* +([A-Za-z]) +([^@ ]+)")
+      if(NOT CMAKE_MATCH_1 STREQUAL "A")
+        list(APPEND exported ${CMAKE_MATCH_2})
+      endif()
+    endif()
+  endforeach()
+endif()
 list(SORT exported)
 
 set(missing ${documented})

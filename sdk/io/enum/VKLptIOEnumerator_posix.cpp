@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "io/enum/SysfsClassDevices.h"
+#include "io/enum/SysfsClassDevices_posix.h"
 
 VKLptIOEnumerator_posix::VKLptIOEnumerator_posix(std::string sysfsRoot)
     : sysfsRoot_(std::move(sysfsRoot)) {}

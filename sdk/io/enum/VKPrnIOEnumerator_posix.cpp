@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "io/CupsServerConnection.h"
+#include "io/CupsServerConnection_posix.h"
 
 std::vector<std::string> VKPrnIOEnumerator_posix::QueueNames(int count,
                                                              const cups_dest_t* dests) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "io/CupsServerConnection.h"
+#include "io/CupsServerConnection_posix.h"
 #include "io/enum/VKPrnIOEnumerator.h"
 
 class VKPrnIOEnumerator_posix : public VKPrnIOEnumerator {

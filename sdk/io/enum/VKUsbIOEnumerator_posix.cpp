@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "io/enum/UsblpDevices.h"
+#include "io/enum/UsblpDevices_posix.h"
 
 VKUsbIOEnumerator_posix::VKUsbIOEnumerator_posix(std::string sysfsRoot)
     : sysfsRoot_(std::move(sysfsRoot)) {}

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "io/enum/UsbVidPidText.h"
-#include "io/enum/UsblpDevices.h"
+#include "io/enum/UsblpDevices_posix.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "io/enum/SysfsClassDevices.h"
+#include "io/enum/SysfsClassDevices_posix.h"
 
 #include <dirent.h>
 #include <fcntl.h>

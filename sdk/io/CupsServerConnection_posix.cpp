@@ -1,4 +1,4 @@
-#include "io/CupsServerConnection.h"
+#include "io/CupsServerConnection_posix.h"
 
 #include <cups/cups.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "io/WakeupEvent.h"
+#include "io/WakeupEvent_posix.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
-#include "io/enum/UsblpDevices.h"
+#include "io/enum/UsblpDevices_posix.h"
 
 #include <cstdlib>
 #include <memory>
 
-#include "io/enum/SysfsClassDevices.h"
+#include "io/enum/SysfsClassDevices_posix.h"
 #include "io/enum/UsbVidPidText.h"
 
 namespace {

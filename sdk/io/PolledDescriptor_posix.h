@@ -15,7 +15,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "io/WakeupEvent.h"
+#include "io/WakeupEvent_posix.h"
 
 class PolledDescriptor {
 public:

@@ -1,4 +1,4 @@
-#include "io/PolledDescriptor.h"
+#include "io/PolledDescriptor_posix.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,0 +1,16 @@
+// The serial-profile port on this platform: present with its whole operation table, but no
+// Bluetooth stack is used, so every connect and accept fails and the port never opens.
+#ifndef VK_IO_VKBTSPPBASEIO_WIN_H
+#define VK_IO_VKBTSPPBASEIO_WIN_H
+
+#include <string>
+
+#include "io/VKBtSppBaseIO.h"
+
+class VKBtSppBaseIO_win : public VKBtSppBaseIO {
+public:
+    bool Connect(const char* address, const char* serviceUuid) override;  // false
+    std::string LastError() const;
+};
+
+#endif

@@ -1,0 +1,477 @@
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include "io/VKSocketIO_win.h"
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <thread>
+
+#include "io/DiagnosticLog.h"
+#include "io/FailureReasons.h"
+
+static_assert(sizeof(EventedSocket::Handle) == sizeof(SOCKET), "a SOCKET fits the handle type");
+static_assert(EventedSocket::kInvalid == static_cast<EventedSocket::Handle>(INVALID_SOCKET),
+              "the invalid values agree");
+
+namespace {
+
+SOCKET AsSocket(EventedSocket::Handle handle) { return static_cast<SOCKET>(handle); }
+
+void CloseEvent(void*& event) {
+    if (event) ::CloseHandle(static_cast<HANDLE>(event));
+    event = nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// EventedSocket
+
+EventedSocket::~EventedSocket() {
+    Close();
+    CloseEvent(socketEvent_);
+    CloseEvent(closingEvent_);
+    CloseEvent(interruptEvent_);
+    CloseEvent(cancelEvent_);
+    CloseEvent(readReady_);
+    CloseEvent(writeReady_);
+    CloseEvent(connectReady_);
+}
+
+bool EventedSocket::CreateEvents(int* error) {
+    void** events[] = {&socketEvent_, &closingEvent_, &interruptEvent_, &cancelEvent_,
+                       &readReady_,   &writeReady_,   &connectReady_};
+    for (void** event : events) {
+        if (*event) continue;
+        // Manual reset: a signal stays until the one it is meant for forgets it.
+        *event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (!*event) {
+            *error = static_cast<int>(::GetLastError());
+            return false;
+        }
+    }
+    return true;
+}
+
+void EventedSocket::ResetEvents() {
+    for (void* event : {socketEvent_, closingEvent_, interruptEvent_, cancelEvent_, readReady_,
+                        writeReady_, connectReady_})
+        ::ResetEvent(static_cast<HANDLE>(event));
+}
+
+bool EventedSocket::Adopt(Handle socket, int* error) {
+    if (socket == kInvalid) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (socket_ != kInvalid) {
+        ::closesocket(AsSocket(socket));
+        *error = WSAEISCONN;
+        return false;
+    }
+    if (!CreateEvents(error)) {
+        ::closesocket(AsSocket(socket));
+        return false;
+    }
+    ResetEvents();
+    if (::WSAEventSelect(AsSocket(socket), static_cast<WSAEVENT>(socketEvent_),
+                         FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE) != 0) {
+        *error = ::WSAGetLastError();
+        ::closesocket(AsSocket(socket));
+        return false;
+    }
+    socket_ = socket;
+    closing_ = false;
+    connectError_ = 0;
+    return true;
+}
+
+bool EventedSocket::IsValid() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return socket_ != kInvalid && !closing_;
+}
+
+void EventedSocket::BeginClose() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (socket_ == kInvalid || closing_) return;
+    closing_ = true;
+    ::SetEvent(static_cast<HANDLE>(closingEvent_));
+}
+
+void EventedSocket::FinishClose() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (socket_ == kInvalid || !closing_) return;
+    unused_.wait(lock, [this] { return users_ == 0 || socket_ == kInvalid; });
+    if (socket_ == kInvalid) return;  // another closer finished meanwhile
+    ::closesocket(AsSocket(socket_));
+    socket_ = kInvalid;
+    closing_ = false;
+    unused_.notify_all();  // a second closer waiting above returns too
+}
+
+// Under the lock: these may run before the first Adopt has made the events.
+void EventedSocket::Interrupt() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (interruptEvent_) ::SetEvent(static_cast<HANDLE>(interruptEvent_));
+}
+
+void EventedSocket::WakeCancelled() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (cancelEvent_) ::SetEvent(static_cast<HANDLE>(cancelEvent_));
+}
+
+void* EventedSocket::ReadyEventOf(Need need) const {
+    switch (need) {
+    case Need::Read: return readReady_;
+    case Need::Write: return writeReady_;
+    case Need::Connect: break;
+    }
+    return connectReady_;
+}
+
+void EventedSocket::Arm(Need need) {
+    void* event = ReadyEventOf(need);
+    if (event) ::ResetEvent(static_cast<HANDLE>(event));
+}
+
+int EventedSocket::ConnectError() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return connectError_;
+}
+
+void EventedSocket::Dispatch() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (socket_ == kInvalid) return;
+    WSANETWORKEVENTS events{};
+    // Also resets the socket's event, so only the first waiter to wake collects them.
+    if (::WSAEnumNetworkEvents(AsSocket(socket_), static_cast<WSAEVENT>(socketEvent_),
+                               &events) != 0)
+        return;
+    // A hang-up ends the waits of both directions: the next call reports it.
+    if (events.lNetworkEvents & (FD_READ | FD_CLOSE)) ::SetEvent(static_cast<HANDLE>(readReady_));
+    if (events.lNetworkEvents & (FD_WRITE | FD_CLOSE)) ::SetEvent(static_cast<HANDLE>(writeReady_));
+    if (events.lNetworkEvents & FD_CONNECT) {
+        connectError_ = events.iErrorCode[FD_CONNECT_BIT];
+        ::SetEvent(static_cast<HANDLE>(connectReady_));
+    }
+}
+
+EventedSocket::WaitResult EventedSocket::WaitFor(Need need, int timeoutMs,
+                                                 const std::atomic<bool>* cancel,
+                                                 CancelWatch watch, int* error) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end =
+        Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    for (;;) {
+        if (cancel && cancel->load()) return WaitResult::Interrupted;
+        if (watch.Raised()) return WaitResult::Interrupted;
+        // The lowest signalled index wins, so the order is the order of precedence.
+        HANDLE handles[5];
+        DWORD count = 0;
+        const DWORD closingAt = count;
+        handles[count++] = static_cast<HANDLE>(closingEvent_);
+        DWORD interruptAt = MAXDWORD;
+        if (cancel) {
+            interruptAt = count;
+            handles[count++] = static_cast<HANDLE>(interruptEvent_);
+        }
+        DWORD cancelAt = MAXDWORD;
+        if (watch.sequence) {
+            cancelAt = count;
+            handles[count++] = static_cast<HANDLE>(cancelEvent_);
+        }
+        const DWORD readyAt = count;
+        handles[count++] = static_cast<HANDLE>(ReadyEventOf(need));
+        const DWORD socketAt = count;
+        handles[count++] = static_cast<HANDLE>(socketEvent_);
+
+        DWORD wait = INFINITE;
+        if (timeoutMs >= 0) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+            wait = left > 0 ? static_cast<DWORD>(left) : 0;
+        }
+        const DWORD signalled = ::WaitForMultipleObjects(count, handles, FALSE, wait);
+        if (signalled == WAIT_TIMEOUT) {
+            if (Clock::now() >= end) return WaitResult::TimedOut;
+            continue;
+        }
+        if (signalled == WAIT_FAILED || signalled >= WAIT_OBJECT_0 + count) {
+            if (error) *error = static_cast<int>(::GetLastError());
+            return WaitResult::Failed;
+        }
+        const DWORD index = signalled - WAIT_OBJECT_0;
+        if (index == closingAt) return WaitResult::Closing;
+        if (index == interruptAt) {
+            if (cancel->load()) return WaitResult::Interrupted;
+            ::ResetEvent(handles[index]);  // left over from an earlier stop; keep waiting
+            continue;
+        }
+        if (index == cancelAt) {
+            if (watch.Raised()) return WaitResult::Interrupted;
+            // Left over from a cancel before this operation. Writes on one socket are
+            // serialised, so no other watcher misses it.
+            ::ResetEvent(handles[index]);
+            continue;
+        }
+        if (index == readyAt) return WaitResult::Ready;
+        if (index == socketAt) Dispatch();
+    }
+}
+
+EventedSocket::Use::Use(EventedSocket& owner) : owner_(owner), socket_(kInvalid) {
+    std::lock_guard<std::mutex> lock(owner_.mutex_);
+    if (owner_.socket_ != kInvalid && !owner_.closing_) {
+        socket_ = owner_.socket_;
+        ++owner_.users_;
+    }
+}
+
+EventedSocket::Use::~Use() {
+    if (socket_ == kInvalid) return;
+    std::lock_guard<std::mutex> lock(owner_.mutex_);
+    if (--owner_.users_ == 0) owner_.unused_.notify_all();
+}
+
+// ---------------------------------------------------------------------------------------------
+// VKSocketIO_win
+
+VKSocketIO_win::VKSocketIO_win() {
+    WSADATA data{};
+    winsockStarted_ = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    if (!winsockStarted_)
+        DiagnosticLog::Write(DiagnosticLog::Stream::Error, "Unable to load Winsock\n");
+}
+
+VKSocketIO_win::~VKSocketIO_win() {
+    StopThreads();
+    socket_.Close();
+    if (winsockStarted_) ::WSACleanup();
+}
+
+bool VKSocketIO_win::IsOpen() { return socket_.IsValid(); }
+
+void VKSocketIO_win::Close() {
+    // The cancel flag goes up before the socket starts closing, so the reader takes the wake
+    // for a stop and not for a broken connection.
+    RequestReaderStop();
+    socket_.BeginClose();
+    StopReader();
+    socket_.FinishClose();
+}
+
+void VKSocketIO_win::Delay(unsigned milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void VKSocketIO_win::InterruptRead() { socket_.Interrupt(); }
+
+void VKSocketIO_win::Cancel() {
+    VKThreadIO::Cancel();
+    socket_.WakeCancelled();
+}
+
+std::intptr_t VKSocketIO_win::SocketDescriptor() {
+    EventedSocket::Use use(socket_);
+    return use ? static_cast<std::intptr_t>(use.Socket()) : -1;
+}
+
+void VKSocketIO_win::KeepSocketError(const std::string& what, int error) {
+    const FailureMeaning meaning = FailureReasons::OfSocketError(error);
+    error_.Set(meaning.code, what + ": " + meaning.reason);
+}
+
+bool VKSocketIO_win::CreateSocket(int type) {
+    if (IsOpen()) Close();
+    const int protocol = type == SOCK_STREAM ? IPPROTO_TCP : IPPROTO_UDP;
+    const SOCKET made = ::WSASocketW(AF_INET, type, protocol, nullptr, 0,
+                                     WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    if (made == INVALID_SOCKET) {
+        KeepSocketError("socket", ::WSAGetLastError());
+        return false;
+    }
+    int failure = 0;
+    if (!socket_.Adopt(static_cast<EventedSocket::Handle>(made), &failure)) {
+        KeepSocketError("socket", failure);
+        return false;
+    }
+    error_.Clear();
+    return true;
+}
+
+void VKSocketIO_win::ReleaseSocket() { socket_.Close(); }
+
+void VKSocketIO_win::FillPeer(sockaddr_in* peer, std::uint32_t address, unsigned short port) {
+    *peer = sockaddr_in{};
+    peer->sin_family = AF_INET;
+    peer->sin_addr.s_addr = address;
+    peer->sin_port = htons(port);
+}
+
+bool VKSocketIO_win::StartReaderOrRelease(const char* what) {
+    SetChunkSize(kMaxChunk);
+    if (!StartReader()) {
+        error_.Set(std::string(what) + ": no reader thread could be started");
+        ReleaseSocket();
+        return false;
+    }
+    return true;
+}
+
+bool VKSocketIO_win::WaitUntilReadable(int waitMs, const std::atomic<bool>* cancel,
+                                       const char* what, int* result) {
+    int failure = 0;
+    switch (socket_.WaitFor(EventedSocket::Need::Read, waitMs, cancel, {nullptr, 0}, &failure)) {
+    case EventedSocket::WaitResult::Ready:
+        return true;
+    case EventedSocket::WaitResult::TimedOut:
+    case EventedSocket::WaitResult::Interrupted:
+        *result = 0;
+        return false;
+    case EventedSocket::WaitResult::Failed:
+        KeepSocketError(std::string(what) + ": wait", failure);
+        *result = -1;
+        return false;
+    case EventedSocket::WaitResult::Closing:
+        break;
+    }
+    *result = -1;
+    return false;
+}
+
+int VKSocketIO_win::WaitLimit(unsigned milliseconds) {
+    if (milliseconds == 0 || milliseconds > static_cast<unsigned>(INT_MAX)) return -1;
+    return static_cast<int>(milliseconds);
+}
+
+std::uint64_t VKSocketIO_win::EndTickOf(int limitMs) {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
+    return static_cast<std::uint64_t>(now) + static_cast<std::uint64_t>(limitMs < 0 ? 0 : limitMs);
+}
+
+int VKSocketIO_win::LeftOf(int limitMs, std::uint64_t endTick) {
+    if (limitMs < 0) return -1;
+    const std::uint64_t now = EndTickOf(0);
+    return endTick > now ? static_cast<int>(endTick - now) : 0;
+}
+
+bool VKSocketIO_win::ParseIPv4(const char* text, std::uint32_t* address) {
+    if (!text || !*text) {
+        *address = htonl(INADDR_ANY);
+        return true;
+    }
+    // Four decimal octets and nothing else, as inet_pton takes them: inet_addr would also
+    // take "10.1" or octal parts, and cannot tell 255.255.255.255 from a failure.
+    unsigned char octets[4];
+    const char* at = text;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0 && *at++ != '.') return false;
+        unsigned value = 0;
+        int digits = 0;
+        while (*at >= '0' && *at <= '9') {
+            if (digits > 0 && value == 0) return false;  // a leading zero
+            value = value * 10 + static_cast<unsigned>(*at++ - '0');
+            if (++digits > 3 || value > 255) return false;
+        }
+        if (digits == 0) return false;
+        octets[part] = static_cast<unsigned char>(value);
+    }
+    if (*at != '\0') return false;
+    std::uint32_t parsed = 0;
+    std::memcpy(&parsed, octets, sizeof parsed);  // network order: the first octet first
+    *address = parsed;
+    return true;
+}
+
+std::string VKSocketIO_win::Describe(std::uint32_t address, unsigned short port) {
+    unsigned char octets[4];
+    std::memcpy(octets, &address, sizeof octets);
+    char text[32];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u:%u", octets[0], octets[1], octets[2],
+                  octets[3], static_cast<unsigned>(port));
+    return text;
+}
+
+bool VKSocketIO_win::SetOption(int level, int name, const void* value, int size,
+                               const char* what) {
+    EventedSocket::Use use(socket_);
+    if (!use) {
+        error_.Set(std::string(what) + ": the socket is not open");
+        return false;
+    }
+    if (::setsockopt(AsSocket(use.Socket()), level, name, static_cast<const char*>(value),
+                     size) != 0) {
+        KeepSocketError(what, ::WSAGetLastError());
+        return false;
+    }
+    return true;
+}
+
+bool VKSocketIO_win::Bind(const char* address, unsigned short port) {
+    std::uint32_t parsed = 0;
+    if (!ParseIPv4(address, &parsed)) {
+        error_.Set(std::string("bind: not an IPv4 address: ") + address);
+        return false;
+    }
+    sockaddr_in local{};
+    FillPeer(&local, parsed, port);
+    EventedSocket::Use use(socket_);
+    if (!use) {
+        error_.Set("bind: the socket is not open");
+        return false;
+    }
+    if (::bind(AsSocket(use.Socket()), reinterpret_cast<const sockaddr*>(&local),
+               sizeof local) != 0) {
+        KeepSocketError("bind " + Describe(local.sin_addr.s_addr, port), ::WSAGetLastError());
+        return false;
+    }
+    return true;
+}
+
+bool VKSocketIO_win::SetLinger(bool on, int seconds) {
+    linger value{};
+    value.l_onoff = on ? 1 : 0;
+    value.l_linger = static_cast<u_short>(seconds);
+    return SetOption(SOL_SOCKET, SO_LINGER, &value, sizeof value, "SO_LINGER");
+}
+
+bool VKSocketIO_win::SetReuseAddress(bool on) {
+    const BOOL value = on ? TRUE : FALSE;
+    return SetOption(SOL_SOCKET, SO_REUSEADDR, &value, sizeof value, "SO_REUSEADDR");
+}
+
+bool VKSocketIO_win::SetSendBufferSize(int bytes) {
+    return SetOption(SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes, "SO_SNDBUF");
+}
+
+bool VKSocketIO_win::SetReceiveBufferSize(int bytes) {
+    return SetOption(SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes, "SO_RCVBUF");
+}
+
+// The socket never blocks in the system, so the option itself has no effect: the value is
+// kept for the waits of Send, Recv, SendTo and RecvFrom, and set on the socket so it can be
+// read back. Windows takes it as a DWORD of milliseconds.
+bool VKSocketIO_win::SetReceiveTimeout(unsigned milliseconds) {
+    const DWORD value = milliseconds;
+    if (!SetOption(SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value, "SO_RCVTIMEO")) return false;
+    receiveTimeoutMs_.store(milliseconds);
+    return true;
+}
+
+bool VKSocketIO_win::SetSendTimeout(unsigned milliseconds) {
+    const DWORD value = milliseconds;
+    if (!SetOption(SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value, "SO_SNDTIMEO")) return false;
+    sendTimeoutMs_.store(milliseconds);
+    return true;
+}

@@ -1,0 +1,200 @@
+// Winsock half shared by the TCP and UDP ports: a socket in event-select mode whose every wait
+// is a WaitForMultipleObjects on its network events beside wake-up events, so Close and
+// StopReader wake every waiter at once; the options, the close, and the system's reason for
+// the last failure. The header stays free of the Windows headers (SOCKET and HANDLE are kept
+// in integer and pointer types), so including it changes no other part of the library.
+#ifndef VK_IO_VKSOCKETIO_WIN_H
+#define VK_IO_VKSOCKETIO_WIN_H
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "io/LastErrorText.h"
+#include "io/VKSocketIO.h"
+
+struct sockaddr_in;
+
+// A socket shared by a reader, writers and a closer: the Windows form of PolledDescriptor.
+// Readiness comes from WSAEventSelect; whichever waiter sees the socket's event collects the
+// network events and hands each to the waiters of its kind, so a reader and a writer can wait
+// at the same time. The socket is closed only when no call uses it any more, so a late call
+// never touches a socket value the system has handed out again.
+//
+//   EventedSocket::Use use(socket);   // refused (false) when closed or closing
+//   if (!use) return -1;
+//   socket.Arm(Need::Read);  ... recv(use.Socket(), ...) ... WSAEWOULDBLOCK:
+//   socket.WaitFor(Need::Read, timeoutMs, cancel);
+class EventedSocket {
+public:
+    using Handle = std::uintptr_t;  // a SOCKET
+    static constexpr Handle kInvalid = ~static_cast<Handle>(0);
+
+    enum class Need { Read, Write, Connect };
+    enum class WaitResult {
+        Ready,        // the operation may succeed now (or will report its error)
+        TimedOut,
+        Interrupted,  // the cancel flag or the cancel watch was raised
+        Closing,      // BeginClose was called
+        Failed,       // the wait itself failed (*error holds the system's code)
+    };
+
+    // An operation's cancel sequence: raised once it differs from the value taken when the
+    // operation began (a cancel that came before it leaves it alone).
+    struct CancelWatch {
+        const std::atomic<unsigned>* sequence;
+        unsigned taken;
+        bool Raised() const { return sequence && sequence->load() != taken; }
+    };
+
+    EventedSocket() = default;
+    ~EventedSocket();  // releases a socket left open
+
+    EventedSocket(const EventedSocket&) = delete;
+    EventedSocket& operator=(const EventedSocket&) = delete;
+
+    // Takes ownership of a fresh socket and puts it in event-select (non-blocking) mode.
+    // Fails, closing the socket, while another one is held or when the system has no events
+    // to give; *error then holds the Winsock or Win32 code.
+    bool Adopt(Handle socket, int* error);
+    bool IsValid();  // holds a socket that is not being closed
+
+    // Refuses new uses and wakes every wait at once. Never blocks.
+    void BeginClose();
+    // Waits until no call uses the socket, then closes it. Blocks only while a call that was
+    // woken by BeginClose returns.
+    void FinishClose();
+    void Close() {
+        BeginClose();
+        FinishClose();
+    }
+
+    // Wakes waits that were given a cancel flag; call after raising the flag. Never blocks.
+    void Interrupt();
+    // Wakes waits that were given a cancel watch; call after advancing the sequence.
+    void WakeCancelled();
+
+    // Forgets the readiness of that kind seen so far. Call right before trying the operation:
+    // a readiness the system reports after the try then always ends the wait that follows.
+    void Arm(Need need);
+    // Waits until the socket is ready for `need`, timeoutMs passes (negative: no limit), the
+    // socket starts closing, or (with a cancel flag) the flag is raised and Interrupt called,
+    // or the watch is raised. Blocks; a use must be held.
+    WaitResult WaitFor(Need need, int timeoutMs, const std::atomic<bool>* cancel,
+                       CancelWatch watch = {nullptr, 0}, int* error = nullptr);
+    // The outcome of a non-blocking connect once WaitFor(Need::Connect) was Ready: 0 or the
+    // Winsock code.
+    int ConnectError();
+
+    class Use {
+    public:
+        explicit Use(EventedSocket& owner);
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+        explicit operator bool() const { return socket_ != kInvalid; }
+        Handle Socket() const { return socket_; }
+
+    private:
+        EventedSocket& owner_;
+        Handle socket_;
+    };
+
+private:
+    bool CreateEvents(int* error);
+    void ResetEvents();
+    // Collects the network events the socket's event announced and signals the waiters of
+    // each kind. Never blocks.
+    void Dispatch();
+    void* ReadyEventOf(Need need) const;
+
+    std::mutex mutex_;
+    std::condition_variable unused_;
+    Handle socket_ = kInvalid;  // guarded by mutex_
+    bool closing_ = false;      // guarded by mutex_
+    int users_ = 0;             // guarded by mutex_
+    int connectError_ = 0;      // guarded by mutex_
+    // Made on the first Adopt and kept for the object's life (HANDLEs).
+    void* socketEvent_ = nullptr;
+    void* closingEvent_ = nullptr;
+    void* interruptEvent_ = nullptr;
+    void* cancelEvent_ = nullptr;
+    void* readReady_ = nullptr;
+    void* writeReady_ = nullptr;
+    void* connectReady_ = nullptr;
+};
+
+class VKSocketIO_win : public virtual VKSocketIO {
+public:
+    VKSocketIO_win();            // starts Winsock (2.2) for this object
+    ~VKSocketIO_win() override;  // stops the threads, releases a socket left open, then Winsock
+
+    bool IsOpen() override;  // never blocks
+    // Stops the reader, wakes every waiting send and receive, then releases the socket once
+    // no call uses it. Never calls callbacks. Blocks only briefly.
+    void Close() override;
+    void Cancel() override;  // also wakes a send waiting for room
+    void Delay(unsigned milliseconds) override;  // sleeps the calling thread
+
+    bool Bind(const char* address, unsigned short port) override;
+    bool SetLinger(bool on, int seconds) override;
+    bool SetReuseAddress(bool on) override;
+    bool SetSendBufferSize(int bytes) override;
+    bool SetReceiveBufferSize(int bytes) override;
+    bool SetReceiveTimeout(unsigned milliseconds) override;
+    bool SetSendTimeout(unsigned milliseconds) override;
+
+    // The socket, or -1; for diagnostics and tests (never close it).
+    std::intptr_t SocketDescriptor();
+    // Why the last operation of this port failed ("connect 127.0.0.1:9: connection refused").
+    std::string LastError() const { return error_.Text(); }
+    // The kept reason of the last failure, for the call interface (see VKIO).
+    bool KeptFailure(int* code, std::string* text, unsigned long long* stamp) const override {
+        return error_.Get(code, text, stamp);
+    }
+
+protected:
+    void InterruptRead() override;
+
+    // A new socket of the type (SOCK_STREAM, SOCK_DGRAM) in event-select mode; an open port
+    // is closed first.
+    bool CreateSocket(int type);
+    // Releases the socket of a failed open: no reader runs yet and no callback fires.
+    void ReleaseSocket();
+    bool SetOption(int level, int name, const void* value, int size, const char* what);
+    // Keeps "what: <reason>" for a Winsock or Win32 error code.
+    void KeepSocketError(const std::string& what, int error);
+    // Dotted text (null or empty: any) to an IPv4 address in network order; false for
+    // anything else.
+    static bool ParseIPv4(const char* text, std::uint32_t* address);
+    // "a.b.c.d:port" from an address in network order and a host-order port.
+    static std::string Describe(std::uint32_t address, unsigned short port);
+    // An IPv4 socket address from an address already in network order and a host-order port.
+    static void FillPeer(sockaddr_in* peer, std::uint32_t address, unsigned short port);
+    // The last step of every successful open; a reader that cannot start leaves no socket
+    // behind, so the port reads as closed. `what` prefixes the failure text.
+    bool StartReaderOrRelease(const char* what);
+    // A time-out in ms to a wait limit: 0 (and anything beyond int) means no limit (-1).
+    static int WaitLimit(unsigned milliseconds);
+    // Milliseconds left until `end` (rounded up, 0 once passed); -1 for a limit of -1.
+    static int LeftOf(int limitMs, std::uint64_t endTick);
+    static std::uint64_t EndTickOf(int limitMs);
+    // Waits (may block up to waitMs) until the socket can be read again after
+    // WSAEWOULDBLOCK. True: try the receive again. False: *result is what the receive
+    // returns, 0 for a time-out or a cancel, -1 for a closing port or a failed wait (`what`
+    // prefixes the failure text).
+    bool WaitUntilReadable(int waitMs, const std::atomic<bool>* cancel, const char* what,
+                           int* result);
+
+    EventedSocket socket_;
+    LastErrorText error_;
+    std::atomic<unsigned> sendTimeoutMs_{0};
+    std::atomic<unsigned> receiveTimeoutMs_{0};
+
+private:
+    bool winsockStarted_ = false;
+};
+
+#endif

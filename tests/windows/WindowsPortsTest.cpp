@@ -1,0 +1,311 @@
+// The Windows transports against real peers: Winsock sockets made here on loopback, the Linux
+// virtual test printer (PRINTERTEST_TCP_PORT) and a pseudo-terminal printer behind a COM name
+// (PRINTERTEST_COM), both started by run-with-peers.sh.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/vkprinter.h"
+#include "io/PlatformPorts.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+template <typename Predicate>
+bool Eventually(Predicate done, int timeoutMs = 5000) {
+    const auto start = Clock::now();
+    while (!done()) {
+        if (MillisecondsSince(start) > timeoutMs) return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+class Winsock : public ::testing::Environment {
+public:
+    void SetUp() override {
+        WSADATA data;
+        ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+    }
+    void TearDown() override { WSACleanup(); }
+};
+const auto* const kWinsock = ::testing::AddGlobalTestEnvironment(new Winsock);
+
+// A socket of this test, closed at the end of its scope.
+class Socket {
+public:
+    explicit Socket(SOCKET s = INVALID_SOCKET) : s_(s) {}
+    ~Socket() { Reset(); }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    SOCKET get() const { return s_; }
+    void Reset(SOCKET s = INVALID_SOCKET) {
+        if (s_ != INVALID_SOCKET) closesocket(s_);
+        s_ = s;
+    }
+
+private:
+    SOCKET s_;
+};
+
+// A socket bound to 127.0.0.1 on a port the system picks; its port in host order.
+unsigned short BindLoopback(SOCKET s) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 0;
+    int length = sizeof address;
+    if (getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+    return ntohs(address.sin_port);
+}
+
+// A listening TCP socket on loopback.
+struct Listener {
+    Socket socket{::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)};
+    unsigned short port = 0;
+    Listener() {
+        port = BindLoopback(socket.get());
+        if (port) listen(socket.get(), 4);
+    }
+    SOCKET Accept() { return accept(socket.get(), nullptr, nullptr); }
+};
+
+int EnvPort(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::atoi(value) : 0;
+}
+
+std::string LastErrorText() {
+    const char* text = Port_GetLastErrorText();
+    return text ? text : "";
+}
+
+// ---------------------------------------------------------------------------------------- TCP
+
+TEST(WindowsTcp, StatusQueryAndPrintReachTheVirtualPrinter) {
+    const int port = EnvPort("PRINTERTEST_TCP_PORT");
+    if (!port) GTEST_SKIP() << "PRINTERTEST_TCP_PORT not set (run-with-peers.sh sets it)";
+    PrinterHandle* h = Port_OpenTcp("127.0.0.1", static_cast<unsigned short>(port), 3000);
+    ASSERT_NE(h, nullptr) << LastErrorText();
+    // The printer was started with the status answers 16,0C,0C,0C.
+    EXPECT_EQ(Pos_QueryPrinterStatus(h, 3000), 0x0C0C0C16);
+    EXPECT_EQ(Pos_PrintText(h, "Hello from Windows\n"), 1);
+    EXPECT_EQ(Pos_FeedLines(h, 3), 1);
+    Port_Close(h);
+}
+
+TEST(WindowsTcp, RefusedAndUnknownPeersSayWhy) {
+    unsigned short closedPort = 0;
+    {
+        Listener gone;
+        closedPort = gone.port;
+    }
+    ASSERT_NE(closedPort, 0);
+    struct Row {
+        const char* host;
+        unsigned short port;
+        int code;
+        const char* words;
+    } rows[] = {
+        /* 0 */ {"127.0.0.1", closedPort, VK_ERR_CONNECTION_REFUSED, "connection refused"},
+        /* 1 */ {"no-such-printer.invalid", 9100, VK_ERR_HOST_UNKNOWN, "cannot find the host"},
+    };
+    for (int i = 0; i < 2; ++i) {
+        const auto start = Clock::now();
+        EXPECT_EQ(Port_OpenTcp(rows[i].host, rows[i].port, 3000), nullptr) << "row " << i;
+        EXPECT_LT(MillisecondsSince(start), 4000) << "row " << i;
+        EXPECT_EQ(Port_GetLastError(), rows[i].code) << "row " << i << ": " << LastErrorText();
+        EXPECT_NE(LastErrorText().find(rows[i].words), std::string::npos)
+            << "row " << i << ": " << LastErrorText();
+    }
+}
+
+std::atomic<int> closedCalls{0};
+void CountClose(void*) { closedCalls.fetch_add(1); }
+
+std::vector<unsigned char> received;
+std::atomic<int> receivedCount{0};
+int RecordReceived(const unsigned char* bytes, int count, void*) {
+    received.insert(received.end(), bytes, bytes + count);
+    receivedCount.fetch_add(count);
+    return 0;
+}
+
+TEST(WindowsTcp, BytesFromThePeerAndItsHangUpReachTheCallbacks) {
+    Listener listener;
+    ASSERT_NE(listener.port, 0);
+    PrinterHandle* h = Port_OpenTcp("127.0.0.1", listener.port, 3000);
+    ASSERT_NE(h, nullptr) << LastErrorText();
+    Socket peer(listener.Accept());
+    ASSERT_NE(peer.get(), INVALID_SOCKET);
+    closedCalls = 0;
+    receivedCount = 0;
+    received.clear();
+    Port_SetReceivedCallback(h, RecordReceived, nullptr);
+    Port_SetClosedCallback(h, CountClose, nullptr);
+
+    const char answer[] = "\x12\x34\x56";
+    ASSERT_EQ(send(peer.get(), answer, 3, 0), 3);
+    ASSERT_TRUE(Eventually([] { return receivedCount.load() == 3; }));
+    EXPECT_EQ(received, (std::vector<unsigned char>{0x12, 0x34, 0x56}));
+
+    peer.Reset();
+    ASSERT_TRUE(Eventually([] { return closedCalls.load() == 1; }));
+    Sleep(300);
+    EXPECT_EQ(closedCalls.load(), 1);
+    Port_Close(h);
+}
+
+TEST(WindowsTcp, WriteToAPeerThatNeverReadsEndsWithinItsTimeOut) {
+    Listener listener;
+    PrinterHandle* h = Port_OpenTcp("127.0.0.1", listener.port, 3000);
+    ASSERT_NE(h, nullptr) << LastErrorText();
+    Socket peer(listener.Accept());
+    const std::vector<unsigned char> bytes(64 << 20, 0x41);
+    const auto start = Clock::now();
+    const int written = Port_Write(h, bytes.data(), static_cast<int>(bytes.size()), 1000);
+    const long long elapsed = MillisecondsSince(start);
+    EXPECT_LT(written, static_cast<int>(bytes.size()));
+    EXPECT_LT(elapsed, 4000);
+    Port_Close(h);
+}
+
+TEST(WindowsTcp, CancelEndsAWriteWaitingForThePeer) {
+    Listener listener;
+    PrinterHandle* h = Port_OpenTcp("127.0.0.1", listener.port, 3000);
+    ASSERT_NE(h, nullptr) << LastErrorText();
+    Socket peer(listener.Accept());
+    const std::vector<unsigned char> bytes(64 << 20, 0x42);
+    std::atomic<long long> elapsed{-1};
+    std::thread writer([&] {
+        const auto start = Clock::now();
+        Port_Write(h, bytes.data(), static_cast<int>(bytes.size()), 30000);
+        elapsed = MillisecondsSince(start);
+    });
+    Sleep(500);
+    Port_Cancel(h);
+    writer.join();
+    EXPECT_GE(elapsed.load(), 0);
+    EXPECT_LT(elapsed.load(), 5000);
+    Port_Close(h);
+}
+
+// ---------------------------------------------------------------------------------------- UDP
+
+TEST(WindowsUdp, ProbeDatagramsAndRepliesTravelBothWays) {
+    Socket peer(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    const unsigned short peerPort = BindLoopback(peer.get());
+    ASSERT_NE(peerPort, 0);
+    DWORD limit = 3000;
+    setsockopt(peer.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit),
+               sizeof limit);
+
+    PlatformUdpClientIO port;
+    ASSERT_TRUE(port.Open(nullptr, 0, "127.0.0.1", peerPort));
+    char datagram[64];
+    sockaddr_in from{};
+    int fromLength = sizeof from;
+    // The open's probe: one zero byte.
+    ASSERT_EQ(recvfrom(peer.get(), datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&from),
+                       &fromLength),
+              1);
+    EXPECT_EQ(datagram[0], 0);
+
+    const unsigned char command[] = {0x10, 0x04, 0x01};
+    ASSERT_EQ(port.Write(command, 3, 1000), 3);
+    ASSERT_EQ(recvfrom(peer.get(), datagram, sizeof datagram, 0, nullptr, nullptr), 3);
+    EXPECT_EQ(std::memcmp(datagram, command, 3), 0);
+
+    ASSERT_EQ(sendto(peer.get(), "\x16", 1, 0, reinterpret_cast<sockaddr*>(&from), fromLength), 1);
+    unsigned char reply[4] = {};
+    EXPECT_EQ(port.Read(reply, 1, 3000), 1);
+    EXPECT_EQ(reply[0], 0x16);
+    port.SafeClose();
+}
+
+// ------------------------------------------------------------------------------------- Serial
+
+TEST(WindowsSerial, StatusQueryThroughACOMNameBehindAPseudoTerminal) {
+    const char* com = std::getenv("PRINTERTEST_COM");
+    if (!com) GTEST_SKIP() << "PRINTERTEST_COM not set (run-with-peers.sh sets it)";
+    // The bare name and the device-prefixed one open the same port.
+    const std::string names[] = {com, std::string("\\\\.\\") + com};
+    for (const std::string& name : names) {
+        PrinterHandle* h = Port_OpenCom(name.c_str(), 9600, 8, VK_PARITY_NONE, 0, VK_FLOW_NONE);
+        ASSERT_NE(h, nullptr) << name << ": " << LastErrorText();
+        // The pseudo-terminal printer answers 12,0C,0C,0C.
+        EXPECT_EQ(Pos_QueryPrinterStatus(h, 3000), 0x0C0C0C12) << name;
+        Port_Close(h);
+    }
+}
+
+TEST(WindowsSerial, AMissingPortSaysWhy) {
+    EXPECT_EQ(Port_OpenCom("COM77", 9600, 8, VK_PARITY_NONE, 0, VK_FLOW_NONE), nullptr);
+    EXPECT_EQ(Port_GetLastError(), VK_ERR_NOT_FOUND) << LastErrorText();
+    EXPECT_NE(LastErrorText().find("COM77"), std::string::npos) << LastErrorText();
+}
+
+// ------------------------------------------------------------------------------------ Spooler
+
+TEST(WindowsSpooler, AnUnknownPrinterSaysWhy) {
+    EXPECT_EQ(Port_OpenPrn("No Such Printer 4711"), nullptr);
+    EXPECT_EQ(Port_GetLastError(), VK_ERR_QUEUE_UNKNOWN) << LastErrorText();
+    EXPECT_NE(LastErrorText().find("No Such Printer 4711"), std::string::npos) << LastErrorText();
+}
+
+// -------------------------------------------------------------------------------- Enumerators
+
+// Whatever the machine has, every list is well formed: texts, then one empty text.
+TEST(WindowsEnumerators, ListsAreWellFormed) {
+    using Enum = int (*)(char16_t*, int, int*);
+    const Enum calls[] = {Port_EnumCom, Port_EnumLpt, Port_EnumPrn, Port_EnumUsb,
+                          Port_EnumUsbVidPid};
+    for (int i = 0; i < 5; ++i) {
+        std::vector<char16_t> buffer(4096, 0x7777);
+        int required = -1;
+        const int count = calls[i](buffer.data(), 8192, &required);
+        ASSERT_GE(count, 0) << "call " << i;
+        EXPECT_GE(required, 0) << "call " << i;
+        std::size_t at = 0;
+        for (int entry = 0; entry < count; ++entry) {
+            ASSERT_NE(buffer[at], 0) << "call " << i << ": empty entry " << entry;
+            while (at < buffer.size() && buffer[at] != 0) ++at;
+            ++at;
+        }
+        if (count > 0) {
+            EXPECT_EQ(buffer[at], 0) << "call " << i << ": no terminator";
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------- Discovery
+
+TEST(WindowsDiscovery, AStopFlagAlreadyRaisedEndsTheSearchAtOnce) {
+    const int stop = 1;
+    const auto start = Clock::now();
+    Port_DiscoverNetPrinters(5000, &stop, nullptr, nullptr);
+    EXPECT_LT(MillisecondsSince(start), 1500);
+}
+
+}  // namespace
