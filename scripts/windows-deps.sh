@@ -146,6 +146,11 @@ vk_windows_test() {
     export WINEPREFIX=$VK_WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
     /usr/lib/wine/wineserver -w
+    # One interface that can broadcast, for the discovery test (this is a private namespace).
+    if ip link add vkbcast0 type veth peer name vkbcast1 2>/dev/null && ip link set vkbcast1 up &&
+       ip addr add 10.77.0.1/24 broadcast 10.77.0.255 dev vkbcast0 && ip link set vkbcast0 up; then
+      export PRINTERTEST_DISCOVERY_ADDRESS=10.77.0.1
+    fi
     status=0
     echo "== Windows x86_64 suites under Wine"
     (cd "$VK_ROOT/build-win/x86_64" && ctest --output-on-failure --timeout 600) || status=1
