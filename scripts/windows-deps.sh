@@ -116,14 +116,18 @@ vk_install_windows_packages() {
   VK_PACKAGES=("${linux_packages[@]}")
 }
 
-# vk_windows_build <arch>: configures and builds the SDK and its suites for Windows in
-# build-win/<arch>, against the Linux build's tools (the virtual printer).
+# vk_windows_build <arch> [target...]: configures and builds the SDK and its suites (or only
+# the targets named) for Windows in build-win/<arch>, against the Linux build's tools (the
+# virtual printer).
 vk_windows_build() {
   local arch=$1 top="$VK_ROOT/build-win"
+  shift
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
   cmake -S "$VK_ROOT" -B "$top/$arch" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$VK_ROOT/cmake/mingw-$arch.cmake" \
     -DVK_WINDOWS_DEPS_PREFIX="$top/deps/$arch" -DVK_LINUX_TOOLS_DIR="$VK_ROOT/build/tools"
-  cmake --build "$top/$arch" --parallel "$(vk_jobs)"
+  cmake --build "$top/$arch" --parallel "$(vk_jobs)" "${targets[@]}"
 }
 
 # Whether this machine runs 32-bit programs at all (some kernels are built or booted without
@@ -132,7 +136,8 @@ vk_can_run_32bit_wine() { /usr/lib/wine/wine --version >/dev/null 2>&1; }
 
 # vk_windows_test: runs the suites under Wine, in the build tree's own Wine prefix, inside a
 # private network namespace (the suites open sockets and search for printers). The i686
-# suites run when this machine can run 32-bit Wine; otherwise only the DLL's export check.
+# suites run when this machine can run 32-bit Wine; otherwise only the DLL's export check
+# (scripts/test then builds only the i686 DLL).
 vk_windows_test() {
   export VK_ROOT
   export VK_WINEPREFIX="$VK_ROOT/build-win/wineprefix"
