@@ -149,6 +149,9 @@ vk_windows_test() {
   "$VK_ROOT/scripts/in-private-net" bash -c '
     set -e
     export WINEPREFIX=$VK_WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    # Wine'"'"'s server makes the programs'"'"' sockets in its own network namespace: one left
+    # from an earlier run elsewhere must not serve this one.
+    /usr/lib/wine/wineserver -k 2>/dev/null || true
     /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
     /usr/lib/wine/wineserver -w
     # One interface that can broadcast, for the discovery test (this is a private namespace).

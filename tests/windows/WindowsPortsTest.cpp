@@ -1,6 +1,7 @@
 // The Windows transports against real peers: Winsock sockets made here on loopback, the Linux
-// virtual test printer (PRINTERTEST_TCP_PORT) and a pseudo-terminal printer behind a COM name
-// (PRINTERTEST_COM), both started by run-with-peers.sh.
+// virtual test printer (PRINTERTEST_TCP_PORT), a pseudo-terminal printer behind a COM name
+// (PRINTERTEST_COM) and a raw queue of a private cupsd (PRINTERTEST_QUEUE), all started by
+// run-with-peers.sh.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -274,6 +276,46 @@ TEST(WindowsSpooler, AnUnknownPrinterSaysWhy) {
     EXPECT_NE(LastErrorText().find("No Such Printer 4711"), std::string::npos) << LastErrorText();
 }
 
+// Wine's spooler lists the queues of the CUPS server in CUPS_SERVER as printers and hands each
+// ended document to it as a job; run-with-peers.sh makes the queue (a raw one) and checks that
+// its printer got both tickets, each as its own job, byte for byte.
+TEST(WindowsSpooler, TwoTicketsThroughAListedQueue) {
+    const char* queue = std::getenv("PRINTERTEST_QUEUE");
+    if (!queue) GTEST_SKIP() << "PRINTERTEST_QUEUE not set (run-with-peers.sh sets it)";
+    std::vector<char16_t> buffer(32768, 0);
+    int required = 0;
+    const int count = Port_EnumPrn(buffer.data(), static_cast<int>(buffer.size() * 2), &required);
+    ASSERT_LE(required, static_cast<int>(buffer.size() * 2));
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    for (int i = 0; i < count && at < buffer.size(); ++i) {
+        std::string name;
+        for (; at < buffer.size() && buffer[at] != 0; ++at)
+            name += buffer[at] < 0x80 ? static_cast<char>(buffer[at]) : '?';
+        ++at;
+        names.push_back(name);
+    }
+    EXPECT_NE(std::find(names.begin(), names.end(), queue), names.end())
+        << queue << " is not among the " << count << " listed printers";
+
+    // On a thread of its own, whose last error starts clear: a flush or close that fails
+    // says so only there.
+    std::thread([queue] {
+        PrinterHandle* h = Port_OpenPrn(queue);
+        ASSERT_NE(h, nullptr) << LastErrorText();
+        const std::string tickets[] = {"Spooled ticket 1/2\n", "Spooled ticket 2/2\n"};
+        for (const std::string& ticket : tickets) {
+            EXPECT_EQ(Port_Write(h, ticket.data(), static_cast<int>(ticket.size()), 3000),
+                      static_cast<int>(ticket.size()))
+                << LastErrorText();
+            if (&ticket == &tickets[0]) Port_Flush(h);
+            EXPECT_EQ(Port_GetLastError(), VK_ERR_NONE) << LastErrorText();
+        }
+        Port_Close(h);
+        EXPECT_EQ(Port_GetLastError(), VK_ERR_NONE) << LastErrorText();
+    }).join();
+}
+
 // -------------------------------------------------------------------------------- Enumerators
 
 // Whatever the machine has, every list is well formed: texts, then one empty text.
@@ -306,6 +348,64 @@ TEST(WindowsDiscovery, AStopFlagAlreadyRaisedEndsTheSearchAtOnce) {
     const auto start = Clock::now();
     Port_DiscoverNetPrinters(5000, &stop, nullptr, nullptr);
     EXPECT_LT(MillisecondsSince(start), 1500);
+}
+
+struct Found {
+    std::string local, mac, ip, name;
+};
+std::vector<Found> found;
+void RecordPrinter(const char* local, const char* mac, const char* ip, const char* name, void*) {
+    found.push_back({local ? local : "", mac, ip, name});
+}
+
+// A network printer on this machine: answers every query datagram on UDP 3289 with a
+// 184-byte answer naming "WinePrinter". The search broadcasts from each local address that
+// can broadcast; the runner gives the namespace one (PRINTERTEST_DISCOVERY_ADDRESS).
+TEST(WindowsDiscovery, APrinterThatAnswersTheBroadcastIsReported) {
+    const char* address = std::getenv("PRINTERTEST_DISCOVERY_ADDRESS");
+    if (!address) GTEST_SKIP() << "PRINTERTEST_DISCOVERY_ADDRESS not set (no broadcast interface)";
+    Socket responder(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    const BOOL on = TRUE;
+    setsockopt(responder.get(), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on),
+               sizeof on);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(3289);
+    ASSERT_EQ(bind(responder.get(), reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+    DWORD limit = 200;
+    setsockopt(responder.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit),
+               sizeof limit);
+    std::atomic<bool> done{false};
+    std::atomic<int> queries{0};
+    std::thread answering([&] {
+        while (!done) {
+            char query[64];
+            sockaddr_in from{};
+            int fromLength = sizeof from;
+            const int n = recvfrom(responder.get(), query, sizeof query, 0,
+                                   reinterpret_cast<sockaddr*>(&from), &fromLength);
+            if (n != 14 || std::memcmp(query, "EPSONQ", 6) != 0) continue;
+            queries.fetch_add(1);
+            char answer[184] = {};
+            std::memcpy(answer, "EPSONq", 6);
+            const unsigned char mac[6] = {0x00, 0x11, 0x22, 0xAA, 0xBB, 0xCC};
+            std::memcpy(answer + 14, mac, 6);
+            std::strcpy(answer + 56, "WinePrinter");
+            sendto(responder.get(), answer, sizeof answer, 0, reinterpret_cast<sockaddr*>(&from),
+                   fromLength);
+        }
+    });
+    found.clear();
+    const int stop = 0;
+    Port_DiscoverNetPrinters(1000, &stop, RecordPrinter, nullptr);
+    done = true;
+    answering.join();
+    EXPECT_GE(queries.load(), 1);
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found[0].local, address);
+    EXPECT_EQ(found[0].mac, "00-11-22-AA-BB-CC");
+    EXPECT_EQ(found[0].ip, address);
+    EXPECT_EQ(found[0].name, "WinePrinter");
 }
 
 }  // namespace
