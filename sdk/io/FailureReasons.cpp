@@ -17,9 +17,42 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+FailureMeaning WithHint(FailureMeaning meaning, const std::string& hint) {
+    if (!hint.empty()) meaning.reason += " (" + hint + ")";
+    return meaning;
+}
+
 }  // namespace
 
 namespace FailureReasons {
+
+FailureMeaning DeviceOpen(const char* kind, const std::string& path, int error,
+                          const char* listCall) {
+    FailureMeaning meaning = OfDeviceError(error);
+    switch (meaning.code) {
+    case VK_ERR_BUSY:
+        meaning.reason = std::string(kind) + " " + path + " is in use by another program";
+        return meaning;
+    case VK_ERR_PERMISSION_DENIED:
+        meaning.reason = "cannot open " + path + ": " + meaning.reason;
+        return WithHint(meaning, DevicePermissionHint(path));
+    case VK_ERR_NOT_FOUND:
+        meaning.reason = "cannot open " + path + ": " + meaning.reason;
+        return WithHint(meaning, std::string("is the ") + kind +
+                                     " plugged in and the name right? " + listCall +
+                                     " lists the ones there are");
+    default: meaning.reason = "cannot open " + path + ": " + meaning.reason; return meaning;
+    }
+}
+
+FailureMeaning Resolve(const std::string& host, int resolverError, int savedErrno) {
+    FailureMeaning meaning = OfResolver(resolverError, savedErrno);
+    meaning.reason = "cannot find the host '" + host + "': " + meaning.reason;
+    if (IsUnknownName(resolverError))
+        meaning.reason += " (check the spelling, or use the printer's IP address)";
+    return meaning;
+}
+
 
 FailureMeaning FileCreate(const std::string& path, int error) {
     FailureMeaning meaning = OfErrno(error);

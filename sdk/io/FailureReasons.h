@@ -25,6 +25,12 @@ bool IsMissingFolder(int error);
 // A Win32 or Winsock error code.
 FailureMeaning OfSystemError(unsigned long error);
 #endif
+// The platform's parts of the texts below: what a device open's error means, who may open a
+// device (empty when nothing useful can be said), and whether a resolver error means the
+// name does not exist.
+FailureMeaning OfDeviceError(int error);
+std::string DevicePermissionHint(const std::string& path);
+bool IsUnknownName(int resolverError);
 // A getaddrinfo result; savedErrno is errno right after it (for EAI_SYSTEM).
 FailureMeaning OfResolver(int resolverError, int savedErrno);
 // A CUPS status (ipp_status_t) with the library's own text for it (cupsLastErrorString).

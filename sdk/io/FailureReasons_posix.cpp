@@ -77,11 +77,6 @@ std::string PermissionHint(const std::string& path) {
            "); a udev rule can give it to a group such as lp or dialout";
 }
 
-FailureMeaning WithHint(FailureMeaning meaning, const std::string& hint) {
-    if (!hint.empty()) meaning.reason += " (" + hint + ")";
-    return meaning;
-}
-
 }  // namespace
 
 namespace FailureReasons {
@@ -95,6 +90,14 @@ FailureMeaning OfErrno(int error) {
 FailureMeaning OfSocketError(int error) { return OfErrno(error); }
 
 bool IsMissingFolder(int error) { return error == ENOENT; }
+
+FailureMeaning OfDeviceError(int error) { return OfErrno(error); }
+
+std::string DevicePermissionHint(const std::string& path) { return PermissionHint(path); }
+
+bool IsUnknownName(int resolverError) {
+    return resolverError == EAI_NONAME || resolverError == EAI_NODATA;
+}
 
 FailureMeaning OfResolver(int resolverError, int savedErrno) {
     switch (resolverError) {
@@ -131,33 +134,6 @@ FailureMeaning OfSpooler(int ippStatus, const char* spoolerText) {
     case IPP_STATUS_ERROR_TIMEOUT: return {VK_ERR_TIMED_OUT, text};
     default: return {VK_ERR_IO, text};
     }
-}
-
-FailureMeaning DeviceOpen(const char* kind, const std::string& path, int error,
-                          const char* listCall) {
-    FailureMeaning meaning = OfErrno(error);
-    switch (meaning.code) {
-    case VK_ERR_BUSY:
-        meaning.reason = std::string(kind) + " " + path + " is in use by another program";
-        return meaning;
-    case VK_ERR_PERMISSION_DENIED:
-        meaning.reason = "cannot open " + path + ": " + meaning.reason;
-        return WithHint(meaning, PermissionHint(path));
-    case VK_ERR_NOT_FOUND:
-        meaning.reason = "cannot open " + path + ": " + meaning.reason;
-        return WithHint(meaning, std::string("is the ") + kind +
-                                     " plugged in and the name right? " + listCall +
-                                     " lists the ones there are");
-    default: meaning.reason = "cannot open " + path + ": " + meaning.reason; return meaning;
-    }
-}
-
-FailureMeaning Resolve(const std::string& host, int resolverError, int savedErrno) {
-    FailureMeaning meaning = OfResolver(resolverError, savedErrno);
-    meaning.reason = "cannot find the host '" + host + "': " + meaning.reason;
-    if (resolverError == EAI_NONAME || resolverError == EAI_NODATA)
-        meaning.reason += " (check the spelling, or use the printer's IP address)";
-    return meaning;
 }
 
 FailureMeaning Spooler(const std::string& queue, const char* doing, int ippStatus,

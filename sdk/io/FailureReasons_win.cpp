@@ -88,11 +88,6 @@ std::string SystemText(unsigned long error) {
     return text;
 }
 
-FailureMeaning WithHint(FailureMeaning meaning, const std::string& hint) {
-    if (!hint.empty()) meaning.reason += " (" + hint + ")";
-    return meaning;
-}
-
 }  // namespace
 
 namespace FailureReasons {
@@ -113,6 +108,15 @@ FailureMeaning OfSocketError(int error) { return OfSystemError(static_cast<unsig
 
 bool IsMissingFolder(int error) { return error == ENOENT; }
 
+FailureMeaning OfDeviceError(int error) { return OfSystemError(static_cast<unsigned long>(error)); }
+
+// Windows gives a device's access rights no group to join: the hint would only guess.
+std::string DevicePermissionHint(const std::string& /*path*/) { return {}; }
+
+bool IsUnknownName(int resolverError) {
+    return resolverError == WSAHOST_NOT_FOUND || resolverError == WSANO_DATA;
+}
+
 FailureMeaning OfResolver(int resolverError, int /*savedErrno*/) {
     switch (resolverError) {
     case WSAHOST_NOT_FOUND:
@@ -128,30 +132,6 @@ FailureMeaning OfResolver(int resolverError, int /*savedErrno*/) {
 FailureMeaning OfSpooler(int error, const char* spoolerText) {
     FailureMeaning meaning = OfSystemError(static_cast<unsigned long>(error));
     if (spoolerText && *spoolerText) meaning.reason = spoolerText;
-    return meaning;
-}
-
-FailureMeaning DeviceOpen(const char* kind, const std::string& path, int error,
-                          const char* listCall) {
-    FailureMeaning meaning = OfSystemError(static_cast<unsigned long>(error));
-    switch (meaning.code) {
-    case VK_ERR_BUSY:
-        meaning.reason = std::string(kind) + " " + path + " is in use by another program";
-        return meaning;
-    case VK_ERR_NOT_FOUND:
-        meaning.reason = "cannot open " + path + ": " + meaning.reason;
-        return WithHint(meaning, std::string("is the ") + kind +
-                                     " plugged in and the name right? " + listCall +
-                                     " lists the ones there are");
-    default: meaning.reason = "cannot open " + path + ": " + meaning.reason; return meaning;
-    }
-}
-
-FailureMeaning Resolve(const std::string& host, int resolverError, int savedErrno) {
-    FailureMeaning meaning = OfResolver(resolverError, savedErrno);
-    meaning.reason = "cannot find the host '" + host + "': " + meaning.reason;
-    if (resolverError == WSAHOST_NOT_FOUND || resolverError == WSANO_DATA)
-        meaning.reason += " (check the spelling, or use the printer's IP address)";
     return meaning;
 }
 
