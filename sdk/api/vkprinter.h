@@ -15,7 +15,12 @@
  * Port_GetLastError and Port_GetLastErrorText tell the calling thread why.
  *
  * Texts: 8-bit texts are const char* and zero-terminated. UTF-16 texts are const char16_t*,
- * zero-terminated, in host byte order (never wchar_t, which is 32 bits on Linux).
+ * zero-terminated, in host byte order (never wchar_t, which is 32 bits on Linux; on Windows
+ * the two are the same 16-bit units, so a const wchar_t* text can be passed with a cast).
+ *
+ * Platforms: the library is libvkprinter.so on Linux and vkprinter.dll (with its import
+ * library) on 32- and 64-bit Windows, with the same calls. Where a call's port names or lists
+ * differ, its description gives both forms.
  *
  * Threads: any call may come from any thread. A handle is kept alive for the duration of every
  * call that uses it, so Port_Close on one thread while another thread writes on the same
@@ -106,7 +111,7 @@ typedef void (*NetPrinterCallbackW)(const char16_t* localIp, const char16_t* mac
 #define VK_ERR_UNREACHABLE 10          /**< no route to the printer's host or network */
 #define VK_ERR_HOST_UNKNOWN 11         /**< the host name cannot be resolved */
 #define VK_ERR_CONNECTION_CLOSED 12    /**< the printer closed the connection or was unplugged */
-#define VK_ERR_SPOOLER_NOT_RUNNING 13  /**< the print spooler (CUPS) cannot be reached */
+#define VK_ERR_SPOOLER_NOT_RUNNING 13  /**< the print spooler (CUPS; on Windows the Print Spooler service) cannot be reached */
 #define VK_ERR_QUEUE_UNKNOWN 14        /**< the spooler has no queue of that name */
 #define VK_ERR_QUEUE_NOT_ACCEPTING 15  /**< the queue exists but rejects or cannot take jobs */
 #define VK_ERR_WRITE_INCOMPLETE 16     /**< a write timed out; the text gives the count */
@@ -233,12 +238,12 @@ typedef void (*NetPrinterCallbackW)(const char16_t* localIp, const char16_t* mac
 #define VK_PARITY_MARK 3
 #define VK_PARITY_SPACE 4
 #define VK_STOPBITS_ONE 0
-#define VK_STOPBITS_ONE_AND_HALF 1 /**< cannot be done on Linux: the open fails */
+#define VK_STOPBITS_ONE_AND_HALF 1 /**< cannot be done on Linux: the open fails (Windows: as the driver allows) */
 #define VK_STOPBITS_TWO 2
 #define VK_FLOW_NONE 0
 #define VK_FLOW_XONXOFF 1
 #define VK_FLOW_RTSCTS 2
-#define VK_FLOW_DSRDTR 3 /**< cannot be done on Linux: the open fails */
+#define VK_FLOW_DSRDTR 3 /**< cannot be done on Linux: the open fails (Windows: DSR output handshake) */
 /** @} */
 
 /** @name Results of Pos_QueryPrinterBufferEmpty and Pos_QueryPrintResult */
@@ -279,12 +284,13 @@ typedef void (*NetPrinterCallbackW)(const char16_t* localIp, const char16_t* mac
 
 /**
  * Opens a serial port.
- * @param name in: device name; a name without a leading '/' is looked up under /dev/
+ * @param name in: device name; a name without a leading '/' is looked up under /dev/. On
+ *        Windows a port name such as COM3, with or without the \\.\ prefix
  * @param baud in: baud rate; any rate the device accepts
- * @param dataBits in: 5 to 8 (any other value: 8; 4 cannot be done and fails)
+ * @param dataBits in: 5 to 8 (any other value: 8; 4 cannot be done on Linux and fails)
  * @param parity in: 0 none, 1 odd, 2 even, 3 mark, 4 space (any other value: none)
- * @param stopBits in: 0 one, 2 two (any other value: one; 1, one and a half, fails)
- * @param flow in: 0 none, 1 XON/XOFF, 2 CTS/RTS (any other value: none; 3, DSR, fails)
+ * @param stopBits in: 0 one, 2 two (any other value: one; 1, one and a half, fails on Linux)
+ * @param flow in: 0 none, 1 XON/XOFF, 2 CTS/RTS (any other value: none; 3, DSR, fails on Linux)
  * @return a new handle, or null: missing, busy or forbidden device, or a setting the device
  *         cannot do (the settings are read back, never silently different)
  */
@@ -316,7 +322,8 @@ VKPRINTER_API PrinterHandle* Port_OpenTcpFrom(const char* host, unsigned short p
                                               const char* localIp, int timeoutMs);
 
 /**
- * Opens a USB printer by its device path (a usblp device such as /dev/usb/lp0); null on failure.
+ * Opens a USB printer by its device path (a usblp device such as /dev/usb/lp0; on Windows a
+ * device-interface path as Port_EnumUsb lists it); null on failure.
  * A printer that cannot send anything back (no IN endpoint) stays open for printing; reads
  * and queries on it then fail at once with VK_ERR_NOT_SUPPORTED. Port_Close first waits up
  * to 3 s for the printer to take what was written, so the end of a ticket is not cut off.
@@ -330,13 +337,15 @@ VKPRINTER_API PrinterHandle* Port_OpenUsb(const char* path);
 VKPRINTER_API PrinterHandle* Port_OpenUsbVidPid(const char* text);
 
 /**
- * Opens a parallel port (a name without a leading '/' is looked up under /dev/); null on
- * failure. Port_Close first waits up to 3 s for the device to take what was written.
+ * Opens a parallel port (a name without a leading '/' is looked up under /dev/; on Windows
+ * a name such as LPT1); null on failure. Port_Close first waits up to 3 s for the device to take what was written.
  */
 VKPRINTER_API PrinterHandle* Port_OpenLpt(const char* name);
 
 /**
- * Opens a CUPS print queue of the server this thread's libcups uses (CUPS_SERVER ...).
+ * Opens a CUPS print queue of the server this thread's libcups uses (CUPS_SERVER ...); on
+ * Windows an installed printer of the spooler, by its name, whose documents have the RAW
+ * data type.
  * A ticket's first written byte creates a print job with one raw document named "PrinterIO";
  * later writes go into it; Port_Flush ends it (one print job per flush that follows bytes)
  * and Port_Close ends the last one. No job exists before a ticket's first byte. Nothing is
@@ -523,7 +532,8 @@ VKPRINTER_API void Port_SetLogCallback(VKLogCallback callback, void* user);
  */
 
 /**
- * Lists the serial ports backed by a device, as device paths ("/dev/ttyUSB0"), in name order.
+ * Lists the serial ports backed by a device, as device paths ("/dev/ttyUSB0"), in name order;
+ * on Windows the COM names of the present Ports-class devices ("COM3"), in SetupAPI's order.
  * @param buffer out: receives the list; may be null
  * @param sizeBytes in: size of buffer in bytes
  * @param required out: bytes the whole list needs, 0 when nothing was found; may be null
@@ -532,7 +542,8 @@ VKPRINTER_API void Port_SetLogCallback(VKLogCallback callback, void* user);
 VKPRINTER_API int Port_EnumCom(char16_t* buffer, int sizeBytes, int* required);
 
 /**
- * Lists the parallel printer ports, as device paths ("/dev/lp0"), in name order.
+ * Lists the parallel printer ports, as device paths ("/dev/lp0"), in name order; on Windows
+ * their LPT names ("LPT1").
  * @param buffer out: receives the list; may be null
  * @param sizeBytes in: size of buffer in bytes
  * @param required out: bytes the whole list needs, 0 when nothing was found; may be null
@@ -541,7 +552,8 @@ VKPRINTER_API int Port_EnumCom(char16_t* buffer, int sizeBytes, int* required);
 VKPRINTER_API int Port_EnumLpt(char16_t* buffer, int sizeBytes, int* required);
 
 /**
- * Lists the print queues of the CUPS server (each queue once), in the order CUPS gives them.
+ * Lists the print queues of the CUPS server (each queue once), in the order CUPS gives them;
+ * on Windows the local printers of the spooler, in its order.
  * @param buffer out: receives the list; may be null
  * @param sizeBytes in: size of buffer in bytes
  * @param required out: bytes the whole list needs, 0 when nothing was found or the server
@@ -552,7 +564,8 @@ VKPRINTER_API int Port_EnumLpt(char16_t* buffer, int sizeBytes, int* required);
 VKPRINTER_API int Port_EnumPrn(char16_t* buffer, int sizeBytes, int* required);
 
 /**
- * Lists the USB printers, as usblp device paths ("/dev/usb/lp0"), in name order.
+ * Lists the USB printers, as usblp device paths ("/dev/usb/lp0"), in name order; on Windows
+ * the device-interface paths of the present USB printing interfaces.
  * @param buffer out: receives the list; may be null
  * @param sizeBytes in: size of buffer in bytes
  * @param required out: bytes the whole list needs, 0 when nothing was found; may be null
