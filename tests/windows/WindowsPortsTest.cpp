@@ -1,7 +1,7 @@
 // The Windows transports against real peers: Winsock sockets made here on loopback, the Linux
 // virtual test printer (PRINTERTEST_TCP_PORT), a pseudo-terminal printer behind a COM name
-// (PRINTERTEST_COM) and a raw queue of a private cupsd (PRINTERTEST_QUEUE), all started by
-// run-with-peers.sh.
+// (PRINTERTEST_COM), two faulty ones behind other COM names (one hangs up, one stops reading)
+// and a raw queue of a private cupsd (PRINTERTEST_QUEUE), all started by run-with-peers.sh.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -266,6 +266,99 @@ TEST(WindowsSerial, AMissingPortSaysWhy) {
     EXPECT_EQ(Port_OpenCom("COM77", 9600, 8, VK_PARITY_NONE, 0, VK_FLOW_NONE), nullptr);
     EXPECT_EQ(Port_GetLastError(), VK_ERR_NOT_FOUND) << LastErrorText();
     EXPECT_NE(LastErrorText().find("COM77"), std::string::npos) << LastErrorText();
+}
+
+// A pseudo-terminal printer that hangs up once it got PRINTERTEST_HANGUP_AFTER bytes: the
+// terminal Wine holds fails every call from then on, as an unplugged adapter's would.
+TEST(WindowsSerial, APrinterThatHangsUpClosesThePortOnce) {
+    const char* com = std::getenv("PRINTERTEST_HANGUP_COM");
+    const int after = EnvPort("PRINTERTEST_HANGUP_AFTER");
+    if (!com || after <= 0)
+        GTEST_SKIP() << "PRINTERTEST_HANGUP_COM not set (run-with-peers.sh sets it)";
+    PrinterHandle* h = Port_OpenCom(com, 115200, 8, VK_PARITY_NONE, 0, VK_FLOW_NONE);
+    ASSERT_NE(h, nullptr) << com << ": " << LastErrorText();
+    closedCalls = 0;
+    Port_SetClosedCallback(h, CountClose, nullptr);
+    const std::vector<unsigned char> bytes(static_cast<std::size_t>(after), 0x20);
+    EXPECT_EQ(Port_Write(h, bytes.data(), after, 3000), after) << LastErrorText();
+    const auto start = Clock::now();
+    EXPECT_TRUE(Eventually([] { return closedCalls.load() >= 1; }, 5000))
+        << "no closed callback " << MillisecondsSince(start) << " ms after the hang-up";
+    Sleep(300);
+    EXPECT_EQ(closedCalls.load(), 1);
+    const unsigned char more[] = {0x1B, 0x40};
+    EXPECT_EQ(Port_Write(h, more, 2, 1000), -1);
+    EXPECT_NE(Port_GetLastError(), VK_ERR_NONE);
+    Port_Close(h);
+    EXPECT_EQ(closedCalls.load(), 1);
+}
+
+// PRINTERTEST_STALLED_COM: a pseudo-terminal printer that stopped reading after its first
+// KiB; the terminal's buffers take some KiB more, then every write waits.
+constexpr int kStalledBaud = 115200;
+
+PrinterHandle* OpenStalledPrinter() {
+    const char* com = std::getenv("PRINTERTEST_STALLED_COM");
+    if (!com) return nullptr;
+    return Port_OpenCom(com, kStalledBaud, 8, VK_PARITY_NONE, 0, VK_FLOW_NONE);
+}
+
+// The port's own cap, not the caller's 60 s, ends a write the printer does not take: 2000 ms
+// plus the bytes' time on the wire (start, 8 data and 1 stop bit each).
+TEST(WindowsSerial, AWriteToAPrinterThatStoppedReadingEndsAtThePortsCap) {
+    if (!std::getenv("PRINTERTEST_STALLED_COM"))
+        GTEST_SKIP() << "PRINTERTEST_STALLED_COM not set (run-with-peers.sh sets it)";
+    PrinterHandle* h = OpenStalledPrinter();
+    ASSERT_NE(h, nullptr) << LastErrorText();
+    constexpr int kLength = 48 * 1024;  // about three times what the printer and terminal take
+    const long long cap = 2000 + (kLength * 10LL * 1000 + kStalledBaud - 1) / kStalledBaud;
+    const std::vector<unsigned char> bytes(kLength, 'x');
+    const auto start = Clock::now();
+    const int written = Port_Write(h, bytes.data(), kLength, 60000);
+    const long long took = MillisecondsSince(start);
+    EXPECT_GT(written, 0) << LastErrorText();  // the printer's KiB and the terminal's
+    EXPECT_LT(written, kLength);
+    EXPECT_GE(took, cap - 100);
+    EXPECT_LT(took, cap + 1500);
+    EXPECT_EQ(Port_GetLastError(), VK_ERR_WRITE_INCOMPLETE) << LastErrorText();
+    EXPECT_NE(LastErrorText().find("write incomplete"), std::string::npos) << LastErrorText();
+    EXPECT_NE(LastErrorText().find(std::to_string(written) + " of " + std::to_string(kLength) +
+                                   " bytes"),
+              std::string::npos)
+        << LastErrorText();
+    Port_Close(h);
+}
+
+TEST(WindowsSerial, CancelEndsAWriteToAPrinterThatStoppedReading) {
+    if (!std::getenv("PRINTERTEST_STALLED_COM"))
+        GTEST_SKIP() << "PRINTERTEST_STALLED_COM not set (run-with-peers.sh sets it)";
+    PrinterHandle* h = OpenStalledPrinter();
+    ASSERT_NE(h, nullptr) << LastErrorText();
+    constexpr int kLength = 200 * 1024;  // a cap of about 20 s
+    const std::vector<unsigned char> bytes(kLength, 'y');
+    std::atomic<long long> returned{-1};
+    int written = -2, code = -1;
+    std::string text;
+    std::thread writer([&] {
+        const auto start = Clock::now();
+        written = Port_Write(h, bytes.data(), kLength, 60000);
+        returned = MillisecondsSince(start);
+        code = Port_GetLastError();
+        text = LastErrorText();
+    });
+    Sleep(500);
+    const bool stillWriting = returned.load() < 0;
+    const auto cancelled = Clock::now();
+    EXPECT_EQ(Port_Cancel(h), 1);
+    writer.join();
+    const long long took = MillisecondsSince(cancelled);
+    EXPECT_TRUE(stillWriting) << "the write ended after " << returned.load() << " ms on its own";
+    EXPECT_LT(took, 1000);
+    EXPECT_GT(written, 0);  // the terminal took some KiB: the count says so
+    EXPECT_LT(written, kLength);
+    EXPECT_EQ(code, VK_ERR_CANCELLED) << text;
+    EXPECT_NE(text.find("cancelled"), std::string::npos) << text;
+    Port_Close(h);
 }
 
 // ------------------------------------------------------------------------------------ Spooler

@@ -5,19 +5,22 @@
 # one (Wine's spooler lists CUPS queues as Windows printers). The suite learns of them through
 # the environment (Wine drops variables named VK_*, which it takes for the Vulkan loader's);
 # afterwards this script checks what the TCP printer and the queue's printer received.
+# Two more pseudo-terminal printers are faulty ones: COM8 hangs up after a few bytes, COM7
+# stops reading after a few.
 #   run-with-peers.sh VIRTUAL-PRINTER IN-WINE SUITE.exe [ARGS...]
 set -euo pipefail
 printer=$1 in_wine=$2
 shift 2
 . "$(dirname "$0")/../support/virtual-printer.sh"
 queue=PrinterTestRaw
-tcp_out=$(mktemp) pty_out=$(mktemp) queue_out=$(mktemp)
-pty_pid="" tcp_pid="" queue_pid="" cupsd_pid="" cups_dir=""
+hangup_after=16 stall_after=1024
+tcp_out=$(mktemp) pty_out=$(mktemp) queue_out=$(mktemp) hangup_out=$(mktemp) stall_out=$(mktemp)
+tcp_pid="" queue_pid="" cupsd_pid="" cups_dir="" pty_pids=() coms=()
 cleanup() {
-  kill ${tcp_pid:+"$tcp_pid"} ${pty_pid:+"$pty_pid"} ${queue_pid:+"$queue_pid"} \
-    ${cupsd_pid:+"$cupsd_pid"} 2>/dev/null || true
+  kill ${tcp_pid:+"$tcp_pid"} ${queue_pid:+"$queue_pid"} ${cupsd_pid:+"$cupsd_pid"} \
+    ${pty_pids[@]+"${pty_pids[@]}"} 2>/dev/null || true
   wait 2>/dev/null || true
-  rm -f "$tcp_out" "$pty_out" "$queue_out" "${com:-}"
+  rm -f "$tcp_out" "$pty_out" "$queue_out" "$hangup_out" "$stall_out" ${coms[@]+"${coms[@]}"}
   [ -z "$cups_dir" ] || rm -rf "$cups_dir"
 }
 trap cleanup EXIT
@@ -26,22 +29,30 @@ tcp_pid=$vp_pid
 [ -n "$vp_port" ] || { echo "virtual printer did not start"; cat "$tcp_out"; exit 1; }
 tcp_port=$vp_port
 
-"$printer" --pty --status 12,0C,0C,0C > "$pty_out" &
-pty_pid=$!
-pty=""
-for _ in $(seq 1 100); do
-  pty=$(sed -n 's/^virtual printer on \(\/dev\/[^ ]*\).*/\1/p' "$pty_out")
-  [ -n "$pty" ] && break
-  sleep 0.05
-done
-[ -n "$pty" ] || { echo "pseudo-terminal printer did not start"; cat "$pty_out"; exit 1; }
+# pty_start OUT comN [OPTIONS...]: a printer on a pseudo-terminal, its output in OUT, shown
+# to Wine as comN.
 : "${VK_WINEPREFIX:?}"
 mkdir -p "$VK_WINEPREFIX/dosdevices"
-com="$VK_WINEPREFIX/dosdevices/com9"
-ln -sfn "$pty" "$com"
+pty_start() {
+  local out=$1 name=$2 pty=""
+  shift 2
+  "$printer" --pty "$@" > "$out" &
+  pty_pids+=($!)
+  for _ in $(seq 1 100); do
+    pty=$(sed -n 's/^virtual printer on \(\/dev\/[^ ]*\).*/\1/p' "$out")
+    [ -n "$pty" ] && break
+    sleep 0.05
+  done
+  [ -n "$pty" ] || { echo "pseudo-terminal printer $name did not start"; cat "$out"; exit 1; }
+  coms+=("$VK_WINEPREFIX/dosdevices/$name")
+  ln -sfn "$pty" "$VK_WINEPREFIX/dosdevices/$name"
+}
+pty_start "$pty_out" com9 --status 12,0C,0C,0C
+pty_start "$hangup_out" com8 --silent --drop-after "$hangup_after"
+pty_start "$stall_out" com7 --silent --quiet --stop-reading-after "$stall_after"
 
 # start_cupsd: a private cupsd on a domain socket in cups_dir with the raw queue $queue, whose
-# device is the third virtual printer. Without cupsd, or when it does not come up, the
+# device is one more virtual printer. Without cupsd, or when it does not come up, the
 # spooler test skips: a machine without a print server is no fault of the ports.
 start_cupsd() {
   [ -x /usr/sbin/cupsd ] && [ -x /usr/sbin/lpadmin ] || { echo "no cupsd here"; return 1; }
@@ -120,6 +131,8 @@ CONF
 }
 
 export PRINTERTEST_TCP_PORT=$tcp_port PRINTERTEST_COM=COM9
+export PRINTERTEST_HANGUP_COM=COM8 PRINTERTEST_HANGUP_AFTER=$hangup_after
+export PRINTERTEST_STALLED_COM=COM7
 # Wine's server makes the suite's sockets: one still running from an earlier run lives in
 # that run's network namespace, where none of these printers listens. Let it end first.
 WINEPREFIX=$VK_WINEPREFIX timeout 30 /usr/lib/wine/wineserver -w 2>/dev/null || true
