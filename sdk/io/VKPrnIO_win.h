@@ -12,12 +12,6 @@
 #ifndef VK_IO_VKPRNIO_WIN_H
 #define VK_IO_VKPRNIO_WIN_H
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 // Only the base types: windows.h would bring winuser.h, whose A/W macros (DrawText ...)
 // would rename the SDK's own methods in every file that includes this header.
 #include <windef.h>

@@ -2,12 +2,6 @@
 // virtual test printer (PRINTERTEST_TCP_PORT), a pseudo-terminal printer behind a COM name
 // (PRINTERTEST_COM), two faulty ones behind other COM names (one hangs up, one stops reading)
 // and a raw queue of a private cupsd (PRINTERTEST_QUEUE), all started by run-with-peers.sh.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
