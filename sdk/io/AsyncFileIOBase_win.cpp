@@ -258,12 +258,18 @@ int AsyncFileIOBase_win::ReadOnce(HANDLE handle, unsigned char* buffer, DWORD le
         operation.Complete(handle, woke != SharedDeviceHandle::WaitResult::Ready, &done, &error);
     // Bytes that came while the read was being ended are kept, not dropped.
     if (ok && done > 0) return static_cast<int>(std::min<DWORD>(done, length));
-    switch (woke) {
-    case SharedDeviceHandle::WaitResult::Ready:
-        if (ok) return 0;
+    if (woke == SharedDeviceHandle::WaitResult::Ready && !ok) {
         // Ended by someone else (a purge of the input): nothing came.
         if (error == ERROR_OPERATION_ABORTED) return 0;
         return FailRead(error);
+    }
+    return EmptyReadWaitOutcome(woke, waitError);
+}
+
+int AsyncFileIOBase_win::EmptyReadWaitOutcome(SharedDeviceHandle::WaitResult woke,
+                                              DWORD waitError) {
+    switch (woke) {
+    case SharedDeviceHandle::WaitResult::Ready:
     case SharedDeviceHandle::WaitResult::TimedOut:
         return 0;
     case SharedDeviceHandle::WaitResult::Interrupted:

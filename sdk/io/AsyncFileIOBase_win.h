@@ -81,6 +81,9 @@ protected:
                  const std::atomic<bool>* cancel);
     // Reports a read failure with the system's reason; -1.
     int FailRead(DWORD error);
+    // What a read's wait that brought no bytes means: 0 (ready or timed out), kCancelled,
+    // kClosed, or -1 with the reason kept when the wait itself failed.
+    int EmptyReadWaitOutcome(SharedDeviceHandle::WaitResult woke, DWORD waitError);
     // Keeps "what: <the system's reason>" with its VK_ERR_* code for a Win32 error.
     void KeepSystemError(const std::string& what, DWORD error);
     // Hook: a write ended by the device (not by this port) with ERROR_OPERATION_ABORTED;

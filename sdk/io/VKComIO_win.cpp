@@ -239,19 +239,7 @@ int VKComIO_win::WaitForReceived(HANDLE handle, DWORD timeoutMs,
         operation.Complete(handle, woke != SharedDeviceHandle::WaitResult::Ready, &transferred,
                            &error);
     }
-    switch (woke) {
-    case SharedDeviceHandle::WaitResult::Ready:
-    case SharedDeviceHandle::WaitResult::TimedOut:
-        return 0;
-    case SharedDeviceHandle::WaitResult::Interrupted:
-        return kCancelled;
-    case SharedDeviceHandle::WaitResult::Closing:
-        return kClosed;
-    case SharedDeviceHandle::WaitResult::Failed:
-        break;
-    }
-    KeepSystemError("read: wait", waitError);
-    return -1;
+    return EmptyReadWaitOutcome(woke, waitError);
 }
 
 int VKComIO_win::ReadRaw(unsigned char* buffer, int length, unsigned timeoutMs,
