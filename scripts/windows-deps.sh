@@ -143,7 +143,7 @@ vk_windows_test() {
   export VK_WINEPREFIX="$VK_ROOT/build-win/wineprefix"
   local i686_filter=()
   if ! vk_can_run_32bit_wine; then
-    echo "-- this machine cannot run 32-bit programs: the i686 suites are built, not run"
+    echo "-- this machine cannot run 32-bit programs: only the i686 DLL is built and checked"
     i686_filter=(-R 'Exports')
   fi
   "$VK_ROOT/scripts/in-private-net" bash -c '

@@ -137,6 +137,37 @@ TEST(WindowsTcp, RefusedAndUnknownPeersSayWhy) {
     }
 }
 
+// A host on the namespace's veth network that never answers: the connect ends at its
+// time-out, not at the system's (which is minutes).
+TEST(WindowsTcp, ConnectToASilentHostEndsAtItsTimeOut) {
+    const char* address = std::getenv("PRINTERTEST_DISCOVERY_ADDRESS");
+    if (!address) GTEST_SKIP() << "PRINTERTEST_DISCOVERY_ADDRESS not set (no veth network)";
+    const auto start = Clock::now();
+    EXPECT_EQ(Port_OpenTcp("10.77.0.99", 9100, 1000), nullptr);
+    const long long elapsed = MillisecondsSince(start);
+    EXPECT_GE(elapsed, 900);
+    EXPECT_LT(elapsed, 2500);
+    EXPECT_EQ(Port_GetLastError(), VK_ERR_TIMED_OUT) << LastErrorText();
+    EXPECT_NE(LastErrorText().find("no answer within 1000 ms"), std::string::npos)
+        << LastErrorText();
+}
+
+TEST(WindowsTcp, ConnectFromALocalAddress) {
+    Listener listener;
+    ASSERT_NE(listener.port, 0);
+    PrinterHandle* h = Port_OpenTcpFrom("127.0.0.1", listener.port, "127.0.0.1", 3000);
+    ASSERT_NE(h, nullptr) << LastErrorText();
+    Socket peer(listener.Accept());
+    sockaddr_in from{};
+    int length = sizeof from;
+    ASSERT_EQ(getpeername(peer.get(), reinterpret_cast<sockaddr*>(&from), &length), 0);
+    EXPECT_EQ(ntohl(from.sin_addr.s_addr), INADDR_LOOPBACK);
+    Port_Close(h);
+    // An address this computer does not have cannot be bound.
+    EXPECT_EQ(Port_OpenTcpFrom("127.0.0.1", listener.port, "192.0.2.7", 3000), nullptr);
+    EXPECT_EQ(Port_GetLastError(), VK_ERR_UNREACHABLE) << LastErrorText();
+}
+
 std::atomic<int> closedCalls{0};
 void CountClose(void*) { closedCalls.fetch_add(1); }
 
