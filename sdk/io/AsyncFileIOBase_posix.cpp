@@ -139,7 +139,7 @@ int AsyncFileIOBase_posix::WriteRaw(const unsigned char* bytes, int length, unsi
         const int limit = PollLimit(timeoutMs);
         const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(limit, 0));
         bool wokeReady = false;
-        const PolledDescriptor::CancelWatch watch{&CancelSequence(), CancelTaken()};
+        const CancelWatch watch = OperationCancelWatch();
         while (written < length) {
             const ssize_t n =
                 ::write(use.Fd(), bytes + written, static_cast<size_t>(length - written));

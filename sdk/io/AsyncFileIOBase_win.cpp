@@ -141,7 +141,7 @@ int AsyncFileIOBase_win::WriteRaw(const unsigned char* bytes, int length, unsign
         const DWORD limit = WaitLimit(timeoutMs, false);
         const Clock::time_point end =
             Clock::now() + std::chrono::milliseconds(limit == INFINITE ? 0 : limit);
-        const SharedDeviceHandle::CancelWatch watch{&CancelSequence(), CancelTaken()};
+        const CancelWatch watch = OperationCancelWatch();
         const auto timedOut = [&] {
             Diagnose("Write canceled on timeout %d. Writted bytes %d.\r\n",
                      static_cast<int>(std::min<unsigned>(timeoutMs, INT_MAX)), written);

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "io/CancelWatch.h"
+
 class EventedSocket {
 public:
     using Handle = std::uintptr_t;  // a SOCKET
@@ -30,13 +32,7 @@ public:
         Failed,       // the wait itself failed (*error holds the system's code)
     };
 
-    // An operation's cancel sequence: raised once it differs from the value taken when the
-    // operation began (a cancel that came before it leaves it alone).
-    struct CancelWatch {
-        const std::atomic<unsigned>* sequence;
-        unsigned taken;
-        bool Raised() const { return sequence && sequence->load() != taken; }
-    };
+    using CancelWatch = ::CancelWatch;
 
     EventedSocket() = default;
     ~EventedSocket();  // releases a socket left open

@@ -15,6 +15,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "io/CancelWatch.h"
+
 #include "io/WakeupEvent_posix.h"
 
 class PolledDescriptor {
@@ -52,13 +54,7 @@ public:
     // Wakes waits that were given a cancel flag; call after raising the flag. Never blocks.
     void Interrupt();
 
-    // An operation's cancel sequence: raised once it differs from the value taken when the
-    // operation began (a cancel that came before it leaves it alone).
-    struct CancelWatch {
-        const std::atomic<unsigned>* sequence;
-        unsigned taken;
-        bool Raised() const { return sequence && sequence->load() != taken; }
-    };
+    using CancelWatch = ::CancelWatch;
     // Wakes waits that were given a cancel watch; call after advancing the sequence.
     void WakeCancelled();
 

@@ -19,6 +19,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "io/CancelWatch.h"
+
 class SharedDeviceHandle {
 public:
     enum class WaitResult {
@@ -29,13 +31,7 @@ public:
         Failed,       // the wait itself failed (GetLastError says why)
     };
 
-    // An operation's cancel sequence: raised once it differs from the value taken when the
-    // operation began (a cancel that came before it leaves it alone).
-    struct CancelWatch {
-        const std::atomic<unsigned>* sequence;
-        unsigned taken;
-        bool Raised() const { return sequence && sequence->load() != taken; }
-    };
+    using CancelWatch = ::CancelWatch;
 
     SharedDeviceHandle() = default;
     ~SharedDeviceHandle();  // closes a handle left open and the events

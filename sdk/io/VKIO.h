@@ -10,6 +10,7 @@
 #include <string>
 
 #include "api/vkprinter.h"
+#include "io/CancelWatch.h"
 
 class VKIO {
 public:
@@ -105,7 +106,8 @@ protected:
     // any CancelScope), and whether a cancel came since.
     unsigned CancelTaken() const;
     bool CancelRaised() const { return cancelSequence_.load() != CancelTaken(); }
-    const std::atomic<unsigned>& CancelSequence() const { return cancelSequence_; }
+    // The calling thread's operation's watch, for a transport's wait in the system.
+    CancelWatch OperationCancelWatch() const { return {&cancelSequence_, CancelTaken()}; }
 
 private:
     void NotifyClosed(ClosedCallback callback);

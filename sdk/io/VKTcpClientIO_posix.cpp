@@ -104,7 +104,7 @@ int VKTcpClientIO_posix::SendWithin(const unsigned char* bytes, int length, int 
     if (!use) return -1;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
-    const PolledDescriptor::CancelWatch watch{&CancelSequence(), CancelTaken()};
+    const CancelWatch watch = OperationCancelWatch();
     int sent = 0;
     while (sent < length) {
         const ssize_t n = ::send(use.Fd(), bytes + sent, static_cast<size_t>(length - sent),

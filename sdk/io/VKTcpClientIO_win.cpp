@@ -112,7 +112,7 @@ int VKTcpClientIO_win::SendWithin(const unsigned char* bytes, int length, int wa
     EventedSocket::Use use(socket_);
     if (!use) return -1;
     const std::uint64_t end = EndTickOf(waitMs);
-    const EventedSocket::CancelWatch watch{&CancelSequence(), CancelTaken()};
+    const CancelWatch watch = OperationCancelWatch();
     int sent = 0;
     while (sent < length) {
         socket_.Arm(EventedSocket::Need::Write);

@@ -197,8 +197,7 @@ void VKThreadIO::Cancel() {
 int VKThreadIO::Read(unsigned char* buffer, int length, unsigned timeoutMs) {
     if (!IsOpen() || !ReaderRunning() || !IsReadable()) return -1;
     if (length < 0 || (length > 0 && !buffer)) return -1;
-    const unsigned cancelTaken = CancelTaken();
-    const std::atomic<unsigned>& cancelSequence = CancelSequence();
+    const CancelWatch cancel = OperationCancelWatch();
     const Deadline deadline(timeoutMs);
     int count = 0;
     std::unique_lock<std::mutex> lock(mutex_);
@@ -220,10 +219,10 @@ int VKThreadIO::Read(unsigned char* buffer, int length, unsigned timeoutMs) {
         }
         // Without a reader nothing more can arrive (the port closed or stopped reading).
         if (readersStarted_.load() == readersExited_.load()) break;
-        if (deadline.Passed() || cancelSequence.load() != cancelTaken) break;
+        if (deadline.Passed() || cancel.Raised()) break;
         dataOrEnd_.wait_until(lock, deadline.At(), [&] {
             return RingCountLocked() > 0 || readersStarted_.load() == readersExited_.load() ||
-                   cancelSequence.load() != cancelTaken;
+                   cancel.Raised();
         });
     }
     return count;
