@@ -93,10 +93,7 @@ bool VKComIO_posix::Open(const char* name, int baudRate, int dataBits, int parit
         return false;
     }
     if (!OpenDevice(path, "serial port", "Port_EnumCom")) return false;
-    baudRate_.store(settings.baudRate);
-    bitsPerCharacter_.store(1 + settings.dataBits +
-                            (settings.parity == SerialSettings::Parity::None ? 0 : 1) +
-                            (settings.stopBits == SerialSettings::StopBits::Two ? 2 : 1));
+    writeCap_.Remember(settings);
 
     std::string failure;
     int failureCode = VK_ERR_SETTING_NOT_SUPPORTED;
@@ -177,16 +174,11 @@ bool VKComIO_posix::SetBaudRate(int baudRate) {
         error_.Set("set baud rate: the driver cannot run " + std::to_string(baudRate) + " baud");
         return false;
     }
-    baudRate_.store(baudRate);
+    writeCap_.SetBaudRate(baudRate);
     return true;
 }
 
-unsigned VKComIO_posix::WriteCapMs(int length) const {
-    const long long baud = std::max(baudRate_.load(), 1);
-    const long long bits = static_cast<long long>(std::max(length, 0)) * bitsPerCharacter_.load();
-    const long long wireMs = (bits * 1000 + baud - 1) / baud;
-    return static_cast<unsigned>(std::min<long long>(kWriteCapBaseMs + wireMs, UINT_MAX));
-}
+unsigned VKComIO_posix::WriteCapMs(int length) const { return writeCap_.CapMs(length); }
 
 int VKComIO_posix::WriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs) {
     const unsigned cap = WriteCapMs(length);
@@ -195,10 +187,7 @@ int VKComIO_posix::WriteRaw(const unsigned char* bytes, int length, unsigned tim
         return AsyncFileIOBase_posix::WriteRaw(bytes, length, timeoutMs);
     const int written = AsyncFileIOBase_posix::WriteRaw(bytes, length, cap);
     if (written >= 0 && written < length) {
-        const FailureMeaning meaning = FailureReasons::WriteIncomplete(
-            "the serial port", written, length, cap,
-            "the printer holds XOFF or drops CTS: is it out of paper, its cover open or it "
-            "offline?");
+        const FailureMeaning meaning = SerialWriteCap::CutShort(written, length, cap);
         error_.Set(meaning.code, meaning.reason);
     }
     return written;

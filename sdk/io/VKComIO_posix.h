@@ -8,6 +8,7 @@
 #include <string>
 
 #include "io/AsyncFileIOBase_posix.h"
+#include "io/SerialWriteCap.h"
 #include "io/VKComIO.h"
 
 class VKComIO_posix : public AsyncFileIOBase_posix, public VKComIO {
@@ -37,11 +38,9 @@ public:
     // The termios c_cflag bits for data bits, parity, stop bits and the CTS handshake.
     static unsigned ControlFlagsFor(const SerialSettings& settings);
 
-    static constexpr unsigned kWriteCapBaseMs = 2000;
 
 private:
-    std::atomic<int> baudRate_{SerialSettings().baudRate};
-    std::atomic<int> bitsPerCharacter_{10};  // start, data, parity and stop bits
+    SerialWriteCap writeCap_;
 };
 
 #endif

@@ -101,10 +101,7 @@ bool VKComIO_win::Open(const char* name, int baudRate, int dataBits, int parity,
         return false;
     }
     if (!OpenDevice(path, "serial port", "Port_EnumCom")) return false;
-    baudRate_.store(settings.baudRate);
-    bitsPerCharacter_.store(1 + settings.dataBits +
-                            (settings.parity == SerialSettings::Parity::None ? 0 : 1) +
-                            (settings.stopBits == SerialSettings::StopBits::One ? 1 : 2));
+    writeCap_.Remember(settings);
 
     {
         SharedDeviceHandle::Use use(device_);
@@ -180,22 +177,17 @@ bool VKComIO_win::SetBaudRate(int baudRate) {
                        " baud: " + SystemReason(error));
         return false;
     }
-    baudRate_.store(baudRate);
+    writeCap_.SetBaudRate(baudRate);
     // The write time-outs follow the rate; the old ones only cut writes shorter.
     COMMTIMEOUTS timeouts = TimeoutsFor(baudRate);
     ::SetCommTimeouts(use.Handle(), &timeouts);
     return true;
 }
 
-unsigned VKComIO_win::WriteCapMs(int length) const {
-    const long long baud = std::max(baudRate_.load(), 1);
-    const long long bits = static_cast<long long>(std::max(length, 0)) * bitsPerCharacter_.load();
-    const long long wireMs = (bits * 1000 + baud - 1) / baud;
-    return static_cast<unsigned>(std::min<long long>(kWriteCapBaseMs + wireMs, UINT_MAX));
-}
+unsigned VKComIO_win::WriteCapMs(int length) const { return writeCap_.CapMs(length); }
 
 unsigned VKComIO_win::PromptWriteMs(int length) const {
-    return kPromptWriteMs + (WriteCapMs(length) - kWriteCapBaseMs);
+    return kPromptWriteMs + writeCap_.WireMs(length);
 }
 
 int VKComIO_win::WriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs) {
@@ -205,10 +197,7 @@ int VKComIO_win::WriteRaw(const unsigned char* bytes, int length, unsigned timeo
         return AsyncFileIOBase_win::WriteRaw(bytes, length, timeoutMs);
     const int written = AsyncFileIOBase_win::WriteRaw(bytes, length, cap);
     if (written >= 0 && written < length) {
-        const FailureMeaning meaning = FailureReasons::WriteIncomplete(
-            "the serial port", written, length, cap,
-            "the printer holds XOFF or drops CTS: is it out of paper, its cover open or it "
-            "offline?");
+        const FailureMeaning meaning = SerialWriteCap::CutShort(written, length, cap);
         error_.Set(meaning.code, meaning.reason);
     }
     return written;

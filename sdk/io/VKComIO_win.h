@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "io/AsyncFileIOBase_win.h"
+#include "io/SerialWriteCap.h"
 #include "io/VKComIO.h"
 
 class VKComIO_win : public AsyncFileIOBase_win, public VKComIO {
@@ -15,7 +16,6 @@ public:
     static constexpr DWORD kQueueSize = 4096;
     static constexpr DWORD kWriteTimeoutConstantMs = 2000;
     static constexpr DWORD kEventMask = 0x1FF;  // every EV_ event up to EV_RING
-    static constexpr unsigned kWriteCapBaseMs = 2000;
 
     VKComIO_win() = default;
     ~VKComIO_win() override;
@@ -58,8 +58,7 @@ private:
     // 0 when woken by the device or the time-out, kCancelled, kClosed or -1.
     int WaitForReceived(HANDLE handle, DWORD timeoutMs, const std::atomic<bool>* cancel);
 
-    std::atomic<int> baudRate_{SerialSettings().baudRate};
-    std::atomic<int> bitsPerCharacter_{10};  // start, data, parity and stop bits
+    SerialWriteCap writeCap_;
 };
 
 #endif
