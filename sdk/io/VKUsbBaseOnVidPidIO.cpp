@@ -1,5 +1,7 @@
 #include "io/VKUsbBaseOnVidPidIO.h"
 
+#include <cstdio>
+
 #include "io/enum/UsbVidPidText.h"
 
 bool VKUsbBaseOnVidPidIO::Open(const char* text) {
@@ -10,3 +12,10 @@ bool VKUsbBaseOnVidPidIO::Open(const char* text) {
 }
 
 bool VKUsbBaseOnVidPidIO::OpenByIds(unsigned, unsigned) { return false; }
+
+std::string VKUsbBaseOnVidPidIO::NoPrinterWithIds(unsigned vendorId, unsigned productId) {
+    char ids[48];
+    std::snprintf(ids, sizeof ids, "%04x:%04x", vendorId & 0xFFFFu, productId & 0xFFFFu);
+    return std::string("no USB printer with the ids ") + ids +
+           " is connected (is it plugged in and switched on?)";
+}

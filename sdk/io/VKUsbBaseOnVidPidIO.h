@@ -4,6 +4,8 @@
 #ifndef VK_IO_VKUSBBASEONVIDPIDIO_H
 #define VK_IO_VKUSBBASEONVIDPIDIO_H
 
+#include <string>
+
 #include "io/VKThreadIO.h"
 
 class VKUsbBaseOnVidPidIO : public virtual VKThreadIO {
@@ -15,6 +17,9 @@ public:
     bool Open(const char* text) override;
     // Opens the first USB printer with these ids and starts the reader. Never blocks for long.
     virtual bool OpenByIds(unsigned vendorId, unsigned productId);
+
+    // The reason an open by ids keeps when no such printer is connected.
+    static std::string NoPrinterWithIds(unsigned vendorId, unsigned productId);
 };
 
 #endif

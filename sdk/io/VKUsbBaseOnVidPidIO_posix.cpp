@@ -29,10 +29,7 @@ bool VKUsbBaseOnVidPidIO_posix::OpenByIds(unsigned vendorId, unsigned productId)
         devicePath_ = path;
     }
     if (path.empty()) {
-        char ids[48];
-        std::snprintf(ids, sizeof ids, "%04x:%04x", vendorId & 0xFFFFu, productId & 0xFFFFu);
-        error_.Set(VK_ERR_NOT_FOUND, std::string("no USB printer with the ids ") + ids +
-                                         " is connected (is it plugged in and switched on?)");
+        error_.Set(VK_ERR_NOT_FOUND, NoPrinterWithIds(vendorId, productId));
         return false;
     }
     if (!OpenUsblp(path, "Port_EnumUsbVidPid")) return false;
