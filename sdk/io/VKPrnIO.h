@@ -5,11 +5,20 @@
 #ifndef VK_IO_VKPRNIO_H
 #define VK_IO_VKPRNIO_H
 
+#include <string>
+
 #include "io/VKThreadIO.h"
 
 class VKPrnIO : public virtual VKThreadIO {
 public:
     static constexpr const char* kDocumentName = "PrinterIO";
+
+    // The reason a write keeps while its ticket is abandoned after an earlier failure
+    // (earlierReason): nothing more is taken until the next flush.
+    static std::string EarlierWriteFailed(const std::string& earlierReason) {
+        return "an earlier write of this ticket failed (" + earlierReason +
+               "); nothing more is taken until Port_Flush starts the next ticket";
+    }
 };
 
 #endif

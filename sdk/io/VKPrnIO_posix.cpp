@@ -390,9 +390,7 @@ int VKPrnIO_posix::WriteRaw(const unsigned char* bytes, int length, unsigned tim
     if (!open_.load()) return -1;
     if (ticketFailed_) {
         Fail(error_.Code() != VK_ERR_NONE ? error_.Code() : VK_ERR_IO,
-             "an earlier write of this ticket failed (" + error_.Text() +
-                 "); nothing more is taken until Port_Flush starts the next ticket",
-             false);
+             EarlierWriteFailed(error_.Text()), false);
         return -1;
     }
     if (length == 0) return 0;
