@@ -1,8 +1,7 @@
-#include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
 #include <setupapi.h>
 
+#include "io/enum/SetupDiDeviceList_win.h"
 #include "io/enum/VKComIOEnumerator_win.h"
 
 #include <cstring>
@@ -14,21 +13,6 @@ const GUID kPortsClass = {
     0x4D36E978, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
 
 constexpr DWORD kFriendlyNameRoom = 260;
-
-class DeviceList {
-public:
-    explicit DeviceList(HDEVINFO list) : list_(list) {}
-    ~DeviceList() {
-        if (list_ != INVALID_HANDLE_VALUE) ::SetupDiDestroyDeviceInfoList(list_);
-    }
-    DeviceList(const DeviceList&) = delete;
-    DeviceList& operator=(const DeviceList&) = delete;
-    HDEVINFO Get() const { return list_; }
-    bool Valid() const { return list_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HDEVINFO list_;
-};
 
 }  // namespace
 
@@ -45,7 +29,8 @@ bool VKComIOEnumerator_win::PortFromFriendlyName(const char* friendlyName, const
 std::vector<std::string> VKComIOEnumerator_win::ListPortsClass(const char* marker) {
     std::vector<std::string> ports;
     // DIGCF_PRESENT alone: with a setup class GUID, DIGCF_DEVICEINTERFACE would list nothing.
-    const DeviceList devices(::SetupDiGetClassDevsA(&kPortsClass, nullptr, nullptr, DIGCF_PRESENT));
+    const SetupDiDeviceList devices(
+        ::SetupDiGetClassDevsA(&kPortsClass, nullptr, nullptr, DIGCF_PRESENT));
     if (!devices.Valid()) return ports;
     for (DWORD index = 0;; ++index) {
         SP_DEVINFO_DATA device{};

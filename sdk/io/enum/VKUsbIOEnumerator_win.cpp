@@ -1,8 +1,7 @@
-#include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
 #include <setupapi.h>
 
+#include "io/enum/SetupDiDeviceList_win.h"
 #include "io/enum/VKUsbIOEnumerator_win.h"
 
 #include <cstddef>
@@ -14,21 +13,6 @@ namespace {
 // every tool chain.
 const GUID kUsbPrintInterface = {
     0x28D78FAD, 0x5A12, 0x11D1, {0xAE, 0x5B, 0x00, 0x00, 0xF8, 0x03, 0xA8, 0xC2}};
-
-class DeviceList {
-public:
-    explicit DeviceList(HDEVINFO list) : list_(list) {}
-    ~DeviceList() {
-        if (list_ != INVALID_HANDLE_VALUE) ::SetupDiDestroyDeviceInfoList(list_);
-    }
-    DeviceList(const DeviceList&) = delete;
-    DeviceList& operator=(const DeviceList&) = delete;
-    HDEVINFO Get() const { return list_; }
-    bool Valid() const { return list_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HDEVINFO list_;
-};
 
 // The interface's device path, or false.
 bool DevicePathOf(HDEVINFO devices, SP_DEVICE_INTERFACE_DATA* interfaceData, std::string* path) {
@@ -57,8 +41,8 @@ bool DevicePathOf(HDEVINFO devices, SP_DEVICE_INTERFACE_DATA* interfaceData, std
 
 std::vector<std::string> VKUsbIOEnumerator_win::ListUsbPrintDevicePaths() {
     std::vector<std::string> paths;
-    const DeviceList devices(::SetupDiGetClassDevsA(&kUsbPrintInterface, nullptr, nullptr,
-                                                    DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
+    const SetupDiDeviceList devices(::SetupDiGetClassDevsA(
+        &kUsbPrintInterface, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
     if (!devices.Valid()) return paths;
     for (DWORD deviceIndex = 0;; ++deviceIndex) {
         SP_DEVINFO_DATA device{};
