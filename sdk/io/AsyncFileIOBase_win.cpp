@@ -151,17 +151,22 @@ int AsyncFileIOBase_win::WriteRaw(const unsigned char* bytes, int length, unsign
             return written;
         };
         int clearedErrors = 0;
+        // A write the device aborted (a serial line error under fAbortOnError) goes on once
+        // the error is cleared, a few times in a row at most.
+        const auto clearedDeviceError = [&](DWORD error) {
+            if (error != ERROR_OPERATION_ABORTED || clearedErrors >= kClearedErrorRetries ||
+                !ClearDeviceError(use.Handle()))
+                return false;
+            ++clearedErrors;
+            return true;
+        };
         while (written < length) {
             operation.Reset();
             const DWORD chunk = static_cast<DWORD>(length - written);
             if (!::WriteFile(use.Handle(), bytes + written, chunk, nullptr, &operation.record)) {
                 const DWORD error = ::GetLastError();
                 if (error != ERROR_IO_PENDING) {
-                    if (error == ERROR_OPERATION_ABORTED && clearedErrors < kClearedErrorRetries &&
-                        ClearDeviceError(use.Handle())) {
-                        ++clearedErrors;
-                        continue;
-                    }
+                    if (clearedDeviceError(error)) continue;
                     failure = error;
                     break;
                 }
@@ -193,12 +198,7 @@ int AsyncFileIOBase_win::WriteRaw(const unsigned char* bytes, int length, unsign
             }
             if (failure != 0) break;
             if (!ok) {
-                // Aborted by the device itself (a serial line error): clear it and go on.
-                if (error == ERROR_OPERATION_ABORTED && clearedErrors < kClearedErrorRetries &&
-                    ClearDeviceError(use.Handle())) {
-                    ++clearedErrors;
-                    continue;
-                }
+                if (clearedDeviceError(error)) continue;
                 failure = error;
                 break;
             }
