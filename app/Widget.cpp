@@ -12,6 +12,7 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <mutex>
 
 #include "BarcodeLabelRun.h"
 #include "BuildTimeLists.h"
@@ -47,11 +48,25 @@ constexpr int kTextFeedLines = 3;
 constexpr int kSendCmdTimeoutMs = 60000;
 constexpr int kUtf8MultiByteEncoding = 1;
 
+}  // namespace
+
+// What the SDK callbacks are given instead of the window: a close running off the GUI thread
+// may fire them after the window is gone, and then they find no window here.
+struct PortEventRelay {
+    // Recursive: a close on the GUI thread fires the closed callback there, into the window.
+    std::recursive_mutex mutex;
+    Widget* widget = nullptr;
+};
+
+namespace {
+
 // SDK callbacks: they run on the port's own threads and only hand the event to the window.
 int onPortBytesReceived(const unsigned char* bytes, int count, void* user)
 {
-    if (bytes && count > 0) {
-        emit static_cast<Widget*>(user)->signalForBytesReadedEvent(
+    auto* relay = static_cast<PortEventRelay*>(user);
+    std::lock_guard<std::recursive_mutex> lock(relay->mutex);
+    if (relay->widget && bytes && count > 0) {
+        emit relay->widget->signalForBytesReadedEvent(
             QByteArray(reinterpret_cast<const char*>(bytes), count));
     }
     return 0;
@@ -60,9 +75,13 @@ int onPortBytesReceived(const unsigned char* bytes, int count, void* user)
 void onPortClosed(void* user)
 {
     qDebug() << "onPortClosed";
-    auto* widget = static_cast<Widget*>(user);
-    // Off the window's thread means nobody here asked for it: the port closed by itself.
-    if (QThread::currentThread() != widget->thread())
+    auto* relay = static_cast<PortEventRelay*>(user);
+    std::lock_guard<std::recursive_mutex> lock(relay->mutex);
+    Widget* widget = relay->widget;
+    if (!widget)
+        return;
+    // Neither on the window's thread nor on one of its closes: the port closed by itself.
+    if (QThread::currentThread() != widget->thread() && !PortCloser::onCloserThread())
         emit widget->portLostSignal();
     emit widget->onPortClosedSignal();
 }
@@ -91,6 +110,7 @@ constexpr int kWaitTickMs = 200;
 Widget::Widget(QWidget* parent)
     : QWidget(parent),
       ui(new Ui::Widget),
+      portEvents(std::make_shared<PortEventRelay>()),
       printerHandle(nullptr),
       barcodeTypeNames{"UPC-A", "UPC-E", "EAN13", "EAN8", "CODE39", "ITF", "CODEBAR", "CODE93",
                        "CODE128"},
@@ -98,6 +118,7 @@ Widget::Widget(QWidget* parent)
                              "A123456A", "93", "{BNO.123456"},
       printerQueueLister(8192)
 {
+    portEvents->widget = this;
     // Builds the widgets, translates their texts and connects the on_<object>_<signal> slots;
     // every later step relies on the slots being connected already.
     ui->setupUi(this);
@@ -157,6 +178,7 @@ Widget::Widget(QWidget* parent)
     connect(controller.portWorker(), &Worker::doOpenPortReason, this,
             &Widget::doOpenPortReason);
     connect(this, &Widget::portLostSignal, this, &Widget::onPortLost);
+    connect(&portCloser, &PortCloser::closed, this, &Widget::onPortCloseFinished);
 
     connect(&jobs, &JobQueue::jobStarted, this, &Widget::onJobStarted);
     connect(&jobs, &JobQueue::jobProgress, this, &Widget::onJobProgress);
@@ -210,6 +232,11 @@ Widget::Widget(QWidget* parent)
 
 Widget::~Widget()
 {
+    {
+        // A close still running past the quit wait may yet fire the port's callbacks.
+        std::lock_guard<std::recursive_mutex> lock(portEvents->mutex);
+        portEvents->widget = nullptr;
+    }
     delete ui;
     // The members then go in reverse order: the lists, the controller (which waits for its
     // worker thread), the three search threads and the button groups.
@@ -232,15 +259,28 @@ bool Widget::eventFilter(QObject* watched, QEvent* event)
 
 void Widget::closeEvent(QCloseEvent* event)
 {
-    // Cancelled first: the close below then wakes whatever the running job waits for.
-    jobs.cancelAll();
-    netPrinterDiscoverThread.requestStop();
-    bleDeviceDiscoverThread.requestStop();
-    btDeviceDiscoverThread.requestStop();
-
-    Port_Close(printerHandle);  // a null handle is ignored
-    printerHandle = nullptr;
-    refreshUI();
+    if (!quitting) {
+        quitting = true;
+        quitDeadline.setRemainingTime(kQuitWaitMs);
+        // Cancelled first: the close then ends whatever SDK call the running job waits in.
+        jobs.cancelAll();
+        netPrinterDiscoverThread.requestStop();
+        bleDeviceDiscoverThread.requestStop();
+        btDeviceDiscoverThread.requestStop();
+        startPortClose();
+        // Comes back here when the close ends (onPortCloseFinished) or the wait is over.
+        if (isClosingPort())
+            QTimer::singleShot(kQuitWaitMs, this, [this] {
+                if (quitting)
+                    close();
+            });
+    }
+    if (isClosingPort() && !quitDeadline.hasExpired()) {
+        event->ignore();
+        return;
+    }
+    // A window shown again closes afresh.
+    quitting = false;
 
     // Each search polls its stop flag, so these waits end within its poll interval.
     netPrinterDiscoverThread.wait();
@@ -400,13 +440,19 @@ void Widget::enumeratePorts(PortList list)
 
 void Widget::refreshUI()
 {
-    const bool portOpen = printerHandle != nullptr;
+    // A port being closed still shows, but takes no more work and no second close.
+    const bool portOpen = printerHandle != nullptr || closingHandle != nullptr;
+    const bool closing = closingHandle != nullptr;
     ui->groupBoxEnumSelectPort->setVisible(!portOpen);
     ui->btnEnumPort->setVisible(!portOpen);
     ui->btnOpenPort->setVisible(!portOpen);
     ui->btnClosePort->setVisible(portOpen);
+    ui->btnClosePort->setEnabled(!closing);
     ui->btnTestPort->setVisible(false);
     ui->groupBoxFunctionTest->setVisible(portOpen);
+    ui->groupBoxFunctionTest->setEnabled(!closing);
+    if (closing)
+        ui->btnCancelJob->setVisible(false);
 }
 
 void Widget::on_btnSearchNetPrinter_clicked()
@@ -516,7 +562,7 @@ void Widget::doOpenPortFinished(void* handle, QString text)
     if (abandonedOpens > 0) {
         // The operator cancelled this request: whatever it opened is not wanted.
         --abandonedOpens;
-        Port_Close(static_cast<PrinterHandle*>(handle));
+        portCloser.close(static_cast<PrinterHandle*>(handle));
         return;
     }
     opening = false;
@@ -524,8 +570,8 @@ void Widget::doOpenPortFinished(void* handle, QString text)
     portLost = false;
     ui->lineEditListenedBT2Address->setText(text);
     // Both do nothing for a null handle.
-    Port_SetReceivedCallback(printerHandle, onPortBytesReceived, this);
-    Port_SetClosedCallback(printerHandle, onPortClosed, this);
+    Port_SetReceivedCallback(printerHandle, onPortBytesReceived, portEvents.get());
+    Port_SetClosedCallback(printerHandle, onPortClosed, portEvents.get());
     setPortPanelsEnabled(true);
     setStatus(printerHandle ? tr("Open: %1").arg(portDescription(requestedPort))
                             : pendingOpenReason);
@@ -550,18 +596,48 @@ void Widget::onPortLost()
 
 void Widget::on_btnClosePort_clicked()
 {
-    const bool closedByWindow = printerHandle && !portLost;
-    // Pending work would only fail on a closed port.
+    // Also reached queued from the closed callback: after a close the window started there is
+    // nothing left to do; a port that closed itself (a dropped connection) still holds its
+    // handle, which the close gives up.
+    startPortClose();
+}
+
+void Widget::startPortClose()
+{
+    if (!printerHandle || closingHandle) {
+        refreshUI();
+        return;
+    }
+    // Pending work would only fail on a closed port; the close ends the call the running
+    // job waits in, so the job cannot hold the close up.
     jobs.cancelAll();
-    // Closing an open port fires its closed callback right here, which runs this slot once
-    // more inside Port_Close: that inner close finds the port closing and only gives up the
-    // registration. A port that closed itself (a dropped connection) arrives here queued, and
-    // Port_Close then only gives up the registration, which frees the handle.
-    Port_Close(printerHandle);
+    closingHandle = printerHandle;
+    closingLostPort = portLost;
     printerHandle = nullptr;
-    if (closedByWindow)
-        setStatus(tr("Port closed."));
+    portCloser.close(closingHandle, portEvents);
+    // Most ports close at once; showing "Closing …" for those would only flicker.
+    if (portCloser.waitUntilDone(kCloseGraceMs)) {
+        onPortCloseFinished(closingHandle);
+        return;
+    }
+    if (!closingLostPort)
+        setStatus(tr("Closing …"));
+    showActivity(true);
     refreshUI();
+}
+
+void Widget::onPortCloseFinished(void* handle)
+{
+    // Also hears of closes it finished already, and of abandoned opens.
+    if (!handle || handle != closingHandle)
+        return;
+    closingHandle = nullptr;
+    if (!closingLostPort)
+        setStatus(tr("Port closed."));
+    showActivity(jobs.busy() || opening);
+    refreshUI();
+    if (quitting && isVisible())
+        close();
 }
 
 void Widget::on_btnCancelJob_clicked()

@@ -12,18 +12,22 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
 #include "BleDeviceDiscoverThread.h"
 #include "BtDeviceDiscoverThread.h"
 #include "Controller.h"
 #include "FunctionTestCatalogue.h"
 #include "JobQueue.h"
 #include "NetPrinterDiscoverThread.h"
+#include "PortCloser.h"
 #include "VKIOPortConfiguration.h"
 #include "PrinterQueueLister.h"
 #include "vkprinter.h"
 
 class QComboBox;
 class QListWidgetItem;
+struct PortEventRelay;
 
 namespace Ui {
 class Widget;
@@ -46,6 +50,14 @@ public:
     JobQueue* jobQueue() { return &jobs; }
     // An open request is on its way to the worker and was not cancelled.
     bool isOpening() const { return opening; }
+    // A port close is still running off the GUI thread (the printer or the print server
+    // holds it up). After the window closed, what is left of it need not be waited for.
+    bool isClosingPort() const { return portCloser.pending() > 0; }
+
+    // How long closing the window waits for a port close before it closes anyway.
+    static constexpr int kQuitWaitMs = 3000;
+    // How long Close port waits for a quick close before it shows "Closing …".
+    static constexpr int kCloseGraceMs = 200;
 
 signals:
     // Emitted on the port's reader thread; reaches onBytesReaded queued.
@@ -75,6 +87,7 @@ private slots:
     void on_btnCancelJob_clicked();
     void on_btnClearRecv_clicked();
     void on_btnClosePort_clicked();
+    void onPortCloseFinished(void* handle);
     void on_btnTestPort_clicked();
     void refreshUI();
     void on_listWidgetFunctionTest_itemClicked(QListWidgetItem* item);
@@ -90,7 +103,9 @@ private slots:
     void on_btnBarcodeLabelTabPrintBarcode_clicked();
 
 protected:
-    // Stops the searches, closes the port and waits for the search threads to end.
+    // Stops the searches and the jobs and closes the port off this thread. While that close
+    // runs the window stays up, says "Closing …" and ignores the event; it closes when the
+    // port has closed or kQuitWaitMs passed, whichever comes first.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -116,7 +131,12 @@ private:
     void updateWaitCountdown();
     void setPortPanelsEnabled(bool enabled);
 
+    // Starts closing printerHandle off this thread; the window shows the port until it closed.
+    void startPortClose();
+
     Ui::Widget* ui;
+    // What the port's callbacks reach; shared with the closes still running.
+    std::shared_ptr<PortEventRelay> portEvents;
     QButtonGroup sendModeGroup;
     QButtonGroup recvModeGroup;
     NetPrinterDiscoverThread netPrinterDiscoverThread;
@@ -139,6 +159,12 @@ private:
     QDeadlineTimer waitDeadline;
     // Lists the print queues off this thread; a print server may not answer.
     PrinterQueueLister printerQueueLister;
+    // Destroyed before the jobs: its close ends the SDK call a running job waits in.
+    PortCloser portCloser;
+    PrinterHandle* closingHandle = nullptr;  // the port being closed by the window
+    bool closingLostPort = false;            // it had closed by itself (status says why)
+    bool quitting = false;                   // the window was asked to close
+    QDeadlineTimer quitDeadline;
 };
 
 #endif

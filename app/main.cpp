@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "BuiltInResources.h"
 #include "Widget.h"
 
@@ -12,5 +15,12 @@ int main(int argc, char* argv[])
     installBuiltInResources(translator);  // failures leave English texts and system fonts
     Widget widget;
     widget.show();
-    return app.exec();
+    const int code = app.exec();
+    if (widget.isClosingPort()) {
+        // The window waited its time for a port the printer or print server holds up; the
+        // system closes what is left of it. Destroying the window would wait for it again.
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

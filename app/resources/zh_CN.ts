@@ -576,6 +576,10 @@
         <translation>端口已关闭。</translation>
     </message>
     <message>
+        <source>Closing …</source>
+        <translation>正在关闭 …</translation>
+    </message>
+    <message>
         <source>Cancelled: %1 was not opened.</source>
         <translation>已取消：未打开 %1。</translation>
     </message>
