@@ -263,3 +263,36 @@ def test_ports_left_open_are_closed_at_interpreter_exit(virtual_printer):
     assert result.returncode == 0, result.stderr
     assert result.stdout == "closed\n"
     assert virtual_printer.wait_for(3) == b"\x1b\x64\x01"
+
+
+def _job_with_status_requests(size: int, seed: int) -> bytes:
+    # Printable filler with DLE EOT 1 every 50 kB and at the very end: the printer answers
+    # while the job streams and as it ends, and nobody reads its answers.
+    job = bytearray((0x20 + (i * 7 + seed) % 0x5F) for i in range(size))
+    for at in list(range(50000, size - 3, 50000)) + [size - 3]:
+        job[at:at + 3] = b"\x10\x04\x01"
+    return bytes(job)
+
+
+def test_jobs_arrive_whole_although_the_printer_talks_back(virtual_printer):
+    expected = b""
+    for seed in range(5):
+        job = _job_with_status_requests(300 * 1024, seed)
+        with vkprinter.open(virtual_printer.uri) as p:
+            p.write(job, timeout=10)
+        expected += job
+        # Each close finished the job before the with block ended.
+        assert len(virtual_printer.wait_for(len(expected))) == len(expected)
+    assert virtual_printer.received() == expected
+
+
+def test_close_raises_when_the_printer_did_not_take_the_job(start_printer):
+    printer = start_printer("--stop-reading-after", "100000", "--quiet")
+    p = vkprinter.open(printer.uri)
+    p.write(_job_with_status_requests(300 * 1024, 1), timeout=10)  # fits the system's buffers
+    with pytest.raises(PrinterError) as raised:
+        p.close()
+    assert raised.value.code == ErrorCode.WRITE_INCOMPLETE
+    assert "did not take the last" in str(raised.value)
+    assert p.closed
+    p.close()  # a second close does nothing

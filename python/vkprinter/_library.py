@@ -32,6 +32,7 @@ _PROTOTYPES = {
     "Port_OpenPrn": (H, [S]),
     "Port_OpenFile": (H, [S]),
     "Port_Close": (None, [H]),
+    "Port_CloseChecked": (I, [H]),
     "Port_Flush": (None, [H]),
     "Port_Write": (I, [H, ctypes.c_char_p, I, I]),
     "Port_SetReceivedCallback": (I, [H, ReceivedCallback, P]),

@@ -6,6 +6,7 @@ import contextlib
 import ctypes
 import itertools
 import logging
+import sys
 import threading
 import weakref
 from typing import Callable, Iterable, Iterator, Optional, Tuple, Union
@@ -96,7 +97,10 @@ _CLOSED_THUNK = _library.ClosedCallback(_closed)
 def _close_open_printers() -> None:
     # The library's threads must not call into an interpreter that is shutting down.
     for printer in list(_printers.values()):
-        printer.close()
+        try:
+            printer.close()
+        except PrinterError as error:
+            print(f"vkprinter: {error}", file=sys.stderr)
 
 
 def barcode_index(kind: Union[str, int]) -> int:
@@ -163,18 +167,22 @@ class Printer:
         return self._handle is None or self._connection_ended
 
     def close(self) -> None:
-        """Closes the port; the closed callback fires once. A second close does nothing.
+        """Closes the port once the printer took what was written; the closed callback fires
+        once. A second close does nothing.
 
+        Raises PrinterError (the port is closed all the same) when written bytes did not reach
+        the printer: a TCP printer that stopped reading, a CUPS job that could not be ended.
         Allowed in the callbacks too: the library may not be closed from its own callback
-        threads, so there the port is closed from a short-lived thread of this package."""
+        threads, so there the port is closed from a short-lived thread of this package, and
+        nothing is raised."""
         handle, self._handle = self._handle, None
         if handle is None:
             return
         if _in_callback():
             threading.Thread(target=_library.library().Port_Close, args=(handle,),
                              name="vkprinter-close", daemon=True).start()
-        else:
-            _library.library().Port_Close(handle)
+        elif _library.library().Port_CloseChecked(handle) != 1:
+            raise failure(self._context("Port_CloseChecked"), "Port_CloseChecked")
 
     def __del__(self) -> None:
         # A forgotten printer gives its port back, as a forgotten file does.
@@ -186,8 +194,15 @@ class Printer:
     def __enter__(self) -> "Printer":
         return self
 
-    def __exit__(self, *exc_info) -> None:
-        self.close()
+    def __exit__(self, exc_type, exc, traceback) -> None:
+        if exc_type is None:
+            self.close()
+            return
+        # The error that ended the block says more than a close that fails after it.
+        try:
+            self.close()
+        except PrinterError:
+            pass
 
     def __repr__(self) -> str:
         state = "closed" if self.closed else "open"

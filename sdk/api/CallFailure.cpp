@@ -81,6 +81,12 @@ void WriteFellShort(PrinterHandle& handle, int written, int length) {
         ThreadLastError::Set(code, std::move(text));
         return;
     }
+    // The printer hung up part way: that is why, and the count tells how far it got.
+    if (code == VK_ERR_CONNECTION_CLOSED) {
+        ThreadLastError::Set(code, text + " (it took " + std::to_string(written) + " of " +
+                                       std::to_string(length) + " bytes first)");
+        return;
+    }
     ThreadLastError::Set(VK_ERR_WRITE_INCOMPLETE, "write incomplete: the port took " +
                                                       std::to_string(written) + " of " +
                                                       std::to_string(length) + " bytes");

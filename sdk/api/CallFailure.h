@@ -28,8 +28,8 @@ void Exception() noexcept;
 // otherwise copies the port's kept reason when the port kept it during the call or is
 // closed (it says why); otherwise the command itself could not be built.
 void WorkFailed(PrinterHandle& handle, const Mark& mark);
-// A write took only written of length bytes: the port's reason when it kept one for this,
-// else a general one with the count.
+// A write took only written of length bytes: the port's reason when it kept one for this
+// (a time-out, or a hangup with the count added), else a general one with the count.
 void WriteFellShort(PrinterHandle& handle, int written, int length);
 // An open step failed: the reason of whichever of the handle's ports tried to open.
 void OpenFailed(PrinterHandle& handle, const Mark& mark);

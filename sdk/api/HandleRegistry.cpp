@@ -7,9 +7,10 @@
 
 namespace {
 // Token layout: generation above the slot number, slot number + 1 in the low bits, so 0 is
-// never a token and the generation alone makes each one unique (with 64-bit pointers; a
-// 32-bit build would repeat a token after 2^25 opens of one slot).
-constexpr std::uint64_t kSlotBits = 7;
+// never a token and the generation alone makes each one unique. The generation wraps within
+// what a pointer holds: with 32-bit pointers a slot repeats a token after 2^25 opens, and a
+// live token always matches its slot.
+constexpr std::uint64_t kSlotBits = HandleRegistry::kSlotBits;
 static_assert((1u << kSlotBits) > HandleRegistry::kCapacity, "slot numbers must fit");
 
 PrinterHandle* TokenOf(int index, std::uint64_t generation) {
@@ -62,12 +63,18 @@ PrinterHandle* HandleRegistry::Register(PrinterHandle* object) {
         Slot& slot = slots_[i];
         if (slot.object) continue;
         slot.object = object;
-        ++slot.generation;
+        slot.generation = slot.generation >= kGenerationLimit ? 1 : slot.generation + 1;
         slot.registered = true;
         slot.holds = 0;
         return TokenOf(i, slot.generation);
     }
     return nullptr;
+}
+
+void HandleRegistry::SetFreeSlotGenerationsForTest(std::uint64_t generation) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Slot& slot : slots_)
+        if (!slot.object) slot.generation = generation;
 }
 
 PrinterHandle* HandleRegistry::Acquire(PrinterHandle* token) {

@@ -36,6 +36,13 @@ public:
 
     int LiveCount();
 
+    // The largest generation a token can carry in a pointer; the next one is 1 again.
+    static constexpr int kSlotBits = 7;
+    static constexpr std::uint64_t kGenerationLimit =
+        static_cast<std::uint64_t>(UINTPTR_MAX) >> kSlotBits;
+    // Tests: every free slot continues from this generation (to reach the wrap).
+    void SetFreeSlotGenerationsForTest(std::uint64_t generation);
+
 private:
     HandleRegistry() = default;
 

@@ -146,6 +146,18 @@ VKPRINTER_API void Port_Close(PrinterHandle* handle) {
     });
 }
 
+VKPRINTER_API int Port_CloseChecked(PrinterHandle* handle) {
+    return CallWithHandle(handle, 0, [handle](PrinterHandle& h) {
+        // The transports record a close that lost bytes for the closing thread.
+        const unsigned long before = ThreadLastError::Sequence();
+        h.currentPort->SafeClose();
+        HandleRegistry::Instance().Unregister(handle);
+        // A connection that broke earlier closed the port on its own thread.
+        const bool lost = h.currentPort->LostBytesAtClose();
+        return ThreadLastError::Sequence() == before && !lost ? 1 : 0;
+    });
+}
+
 VKPRINTER_API void Port_Flush(PrinterHandle* handle) {
     CallWithHandle(handle, [](PrinterHandle& h) { h.currentPort->Flush(); });
 }

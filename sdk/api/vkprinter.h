@@ -291,8 +291,14 @@ typedef void (*NetPrinterCallbackW)(const char16_t* localIp, const char16_t* mac
  * @param parity in: 0 none, 1 odd, 2 even, 3 mark, 4 space (any other value: none)
  * @param stopBits in: 0 one, 2 two (any other value: one; 1, one and a half, fails on Linux)
  * @param flow in: 0 none, 1 XON/XOFF, 2 CTS/RTS (any other value: none; 3, DSR, fails on Linux)
- * @return a new handle, or null: missing, busy or forbidden device, or a setting the device
- *         cannot do (the settings are read back, never silently different)
+ * On Linux the path must be a character device, as for Port_OpenUsb. A device that hangs up
+ * (unplugged, or the far end of the line closed) closes the port: the write that meets it
+ * and every later call fail with VK_ERR_CONNECTION_CLOSED (a write that sent a part first
+ * returns that count, and the text gives it).
+ * @return a new handle, or null: missing, busy or forbidden device, a path that is no
+ *         device, or a setting the device cannot do (the settings are read back, never
+ *         silently different; VK_ERR_SETTING_NOT_SUPPORTED, and the text names each setting
+ *         the driver refused with what it set instead, e.g. "parity mark (it set none)")
  */
 VKPRINTER_API PrinterHandle* Port_OpenCom(const char* name, int baud, int dataBits, int parity,
                                           int stopBits, int flow);
@@ -327,6 +333,11 @@ VKPRINTER_API PrinterHandle* Port_OpenTcpFrom(const char* host, unsigned short p
  * A printer that cannot send anything back (no IN endpoint) stays open for printing; reads
  * and queries on it then fail at once with VK_ERR_NOT_SUPPORTED. Port_Close first waits up
  * to 3 s for the printer to take what was written, so the end of a ticket is not cut off.
+ * On Linux the path must be a character device (the same holds for Port_OpenUsbVidPid's
+ * device, Port_OpenLpt and Port_OpenCom): a regular file, directory, FIFO or socket is
+ * refused with VK_ERR_INVALID_ARGUMENT and a text saying what the path is, before anything is
+ * read from or written to it (use Port_OpenFile to print into a file). Character devices
+ * that are no printer, such as /dev/null, do open.
  */
 VKPRINTER_API PrinterHandle* Port_OpenUsb(const char* path);
 
@@ -339,6 +350,7 @@ VKPRINTER_API PrinterHandle* Port_OpenUsbVidPid(const char* text);
 /**
  * Opens a parallel port (a name without a leading '/' is looked up under /dev/; on Windows
  * a name such as LPT1); null on failure. Port_Close first waits up to 3 s for the device to take what was written.
+ * On Linux the path must be a character device, as for Port_OpenUsb.
  */
 VKPRINTER_API PrinterHandle* Port_OpenLpt(const char* name);
 
@@ -356,8 +368,10 @@ VKPRINTER_API PrinterHandle* Port_OpenLpt(const char* name);
  * -1 at once, never a count for bytes that will not print, and every later write of the same
  * ticket fails too, until Port_Flush starts the next ticket. Waits on the server are bounded:
  * a write by its time-out (0: 5 s), opening by 5 s, Port_Flush and Port_Close by 5 s, and
- * Port_Close from another thread ends a waiting call within a second. The library never sends
- * a ticket twice.
+ * Port_Close from another thread ends a waiting call within a second (on Linux within about
+ * 0.2 s). The library never sends a ticket twice. On Linux a ticket whose write failed, or
+ * that such a Port_Close cut short, never prints, not even in part: its job gets no document,
+ * and the port cancels it at the server when the server answers in time.
  * @return a new handle, or null (unknown queue, a queue that takes no jobs, a server that
  *         cannot be reached or does not answer within 5 s)
  */
@@ -393,6 +407,22 @@ VKPRINTER_API PrinterHandle* Port_OpenBle(const char* address);
  * second close of the same handle does nothing.
  */
 VKPRINTER_API void Port_Close(PrinterHandle* handle);
+
+/**
+ * Closes the port as Port_Close does and says whether what was written reached the printer.
+ * A TCP port first shuts down its sending side and keeps reading (and discarding) what the
+ * printer still sends until the printer closes too, while the printer keeps taking bytes:
+ * it gives up after 2 s in which the printer took nothing, or 30 s in all. Unread replies
+ * therefore never make the system reset the connection and cut off the end of a job. Port_Close
+ * does the same; this call only adds the answer.
+ * @param handle in: the port
+ * @return 1 when the port closed with nothing lost; 0 when bytes written were not taken (the
+ *         last error gives the count and why: VK_ERR_WRITE_INCOMPLETE, VK_ERR_CONNECTION_CLOSED,
+ *         or a print queue's failure to end its job, as Port_Flush records it), or for an
+ *         invalid handle (VK_ERR_INVALID_HANDLE)
+ * @note Blocks as Port_Close does; meant for the end of a job, from any thread.
+ */
+VKPRINTER_API int Port_CloseChecked(PrinterHandle* handle);
 
 /**
  * Ends the current document on a print queue, so its job prints; flushes a file port; does nothing on
@@ -1005,15 +1035,21 @@ VKPRINTER_API int Pos_SetPrintHeatPara(PrinterHandle* handle, int heatDots, int 
 /* ---------------------------------------------------------------------------------------- */
 /*
  * Each query drops bytes already received, asks the printer and waits for its answer on the
- * calling thread, for up to timeoutMs on a monotonic clock (a negative time-out counts as 0;
- * setting the system clock does not change the wait), so the call returns within about
- * 100 ms after the time-out. A query that asks again does so once a second, counted from its
- * previous request. After a failure Port_GetLastError tells VK_ERR_NO_REPLY (no answer in
- * time) apart from the port's own failures. The answer also reaches
- * the received callback. Two threads must not query one handle at the same time: they would
- * take each other's answers. Codes: -1 invalid handle, no usable port or port closed while
- * waiting; -2 request written only in part; -3 read failed; -4 no answer in time; another
- * negative value is the port's own write failure.
+ * calling thread, for up to timeoutMs on a monotonic clock (setting the system clock does not
+ * change the wait), so the call returns within about 100 ms after the time-out. A time-out of
+ * 0 (or less) waits up to one second: an answer that is already there or arrives within that
+ * second is caught, as it always was. A query that asks again does so once a second, counted
+ * from its previous request. After any failure (-2 and -3 included) Port_GetLastError tells
+ * VK_ERR_NO_REPLY (no answer in time) apart from the port's own failures. The answer also
+ * reaches the received callback. Two threads must not query one handle at the same time: they
+ * would take each other's answers. Codes: -1 invalid handle, no usable port or port closed
+ * while waiting; -2 request written only in part; -3 read failed; -4 no answer in time;
+ * another negative value is the port's own write failure.
+ *
+ * Ports that cannot read the printer's answers (a print queue, a file, a parallel port, a USB
+ * printer without a way back) send no request at all: the query fails at once with the value
+ * it always gave there (status -1; buffer -3, or -1 on a file port; print result -3) and
+ * VK_ERR_NOT_SUPPORTED with a sentence that says the port cannot read answers.
  */
 
 /**

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,27 @@ using Clock = std::chrono::steady_clock;
 constexpr int kNotReadyRetryMs = 10;
 
 bool IsGoneError(int error) { return error == EIO || error == ENODEV || error == ENXIO; }
+
+// Whether a failure means the device hung up rather than failed one transfer: a terminal
+// whose far end closed and an unplugged usblp device report POLLHUP beside EIO; ENODEV is
+// an unplugged device in any case.
+bool IsHangUp(int fd, int error) {
+    if (error == ENODEV) return true;
+    if (!IsGoneError(error)) return false;
+    pollfd probe{fd, 0, 0};  // POLLHUP comes whatever the events asked for
+    return ::poll(&probe, 1, 0) > 0 && (probe.revents & POLLHUP);
+}
+
+// What a path that is no character device is, in words; null for a character device.
+const char* NotADeviceKind(mode_t mode) {
+    if (S_ISCHR(mode)) return nullptr;
+    if (S_ISREG(mode)) return "a regular file";
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISBLK(mode)) return "a block device";
+    return "a file of an unknown kind";
+}
 
 // The short wait after a false alarm: never longer than what is left (-1: no limit).
 int RetryWait(int left) { return left < 0 ? kNotReadyRetryMs : std::min(left, kNotReadyRetryMs); }
@@ -77,9 +99,41 @@ bool AsyncFileIOBase_posix::OpenDevice(const std::string& path, const char* kind
         error_.Set(VK_ERR_INVALID_ARGUMENT, std::string("cannot open the ") + kind + ": no name");
         return false;
     }
+    {
+        std::lock_guard<std::mutex> lock(nameMutex_);
+        devicePath_ = path;
+        deviceKind_ = kind;
+    }
+    // O_NONBLOCK also keeps a FIFO from waiting for a peer; no O_TRUNC, so a regular file
+    // given by mistake is left as it was.
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        const FailureMeaning meaning = FailureReasons::DeviceOpen(kind, path, errno, listCall);
+        const int error = errno;
+        // Directories and sockets fail to open at all; their kind says more than the errno.
+        struct stat named {};
+        const char* what = (error == EISDIR || error == ENXIO) && ::stat(path.c_str(), &named) == 0
+                               ? NotADeviceKind(named.st_mode)
+                               : nullptr;
+        const FailureMeaning meaning =
+            what ? FailureReasons::NotADevice(kind, path, what, false, listCall)
+                 : FailureReasons::DeviceOpen(kind, path, error, listCall);
+        error_.Set(meaning.code, meaning.reason);
+        return false;
+    }
+    // Checked on what was opened, before anything reads, writes, locks or sets it: a regular
+    // file would have a query written over its first bytes, and a FIFO would hand the
+    // port's own bytes back as the printer's answers.
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        const int error = errno;
+        ::close(fd);
+        error_.SetFromErrno("open " + path + ": fstat", error);
+        return false;
+    }
+    if (const char* what = NotADeviceKind(opened.st_mode)) {
+        ::close(fd);
+        const FailureMeaning meaning =
+            FailureReasons::NotADevice(kind, path, what, S_ISREG(opened.st_mode), listCall);
         error_.Set(meaning.code, meaning.reason);
         return false;
     }
@@ -123,15 +177,32 @@ void AsyncFileIOBase_posix::Close() {
     device_.FinishClose();
 }
 
-void AsyncFileIOBase_posix::NoteWriteFailure(int error) {
+void AsyncFileIOBase_posix::NoteHangUp(int error) {
+    std::string path;
+    const char* kind;
+    {
+        std::lock_guard<std::mutex> lock(nameMutex_);
+        path = devicePath_;
+        kind = deviceKind_;
+    }
+    const FailureMeaning meaning =
+        FailureReasons::DeviceHungUp(kind, path, FailureReasons::OfErrno(error).reason);
+    error_.Set(meaning.code, meaning.reason);
+}
+
+void AsyncFileIOBase_posix::NoteWriteFailure(int error, bool hungUp) {
     DiagnosticLog::Write(DiagnosticLog::Stream::Error, "Write failed on error %d\r\n", error);
-    error_.SetFromErrno("write", error);
-    if (IsGoneError(error) && !ReaderRunning()) SafeClose();
+    if (hungUp)
+        NoteHangUp(error);
+    else
+        error_.SetFromErrno("write", error);
+    if ((hungUp || IsGoneError(error)) && !ReaderRunning()) SafeClose();
 }
 
 int AsyncFileIOBase_posix::WriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs) {
     if (length < 0 || (length > 0 && !bytes)) return -1;
     int failure = 0;
+    bool hungUp = false;
     int written = 0;
     {
         PolledDescriptor::Use use(device_);
@@ -151,6 +222,7 @@ int AsyncFileIOBase_posix::WriteRaw(const unsigned char* bytes, int length, unsi
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
                 failure = errno;
+                hungUp = IsHangUp(use.Fd(), failure);
                 break;
             }
             const int left = timeoutMs == 0 ? 0 : limit < 0 ? -1 : MillisecondsLeft(end);
@@ -183,7 +255,7 @@ int AsyncFileIOBase_posix::WriteRaw(const unsigned char* bytes, int length, unsi
         if (failure == 0) return written;
     }
     // Outside the use: closing a port whose device is gone waits for every use to end.
-    NoteWriteFailure(failure);
+    NoteWriteFailure(failure, hungUp);
     return written > 0 ? written : -1;
 }
 
@@ -209,7 +281,10 @@ int AsyncFileIOBase_posix::ReadRaw(unsigned char* buffer, int length, unsigned t
             lastReadError_.store(failure);
             DiagnosticLog::Write(DiagnosticLog::Stream::Error, "Read failed on error %d\r\n",
                                  failure);
-            error_.SetFromErrno("read", failure);
+            if (IsHangUp(use.Fd(), failure))
+                NoteHangUp(failure);
+            else
+                error_.SetFromErrno("read", failure);
             return -1;
         }
         if (n == 0) {
@@ -219,7 +294,7 @@ int AsyncFileIOBase_posix::ReadRaw(unsigned char* buffer, int length, unsigned t
             if (::poll(&probe, 1, 0) > 0 && (probe.revents & (POLLHUP | POLLERR | POLLNVAL))) {
                 DiagnosticLog::Write(DiagnosticLog::Stream::Error, "Read failed on error %d\r\n",
                                      EIO);
-                error_.SetFromErrno("read: the device hung up", EIO);
+                NoteHangUp(EIO);
                 return -1;
             }
             wokeReady = true;

@@ -7,6 +7,7 @@
 #define VK_IO_ASYNCFILEIOBASE_POSIX_H
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 #include "io/LastErrorText.h"
@@ -53,7 +54,9 @@ protected:
 
     // Opens the device read-write, non-blocking, without becoming its controlling terminal,
     // and takes it for this port alone; an open port is closed first. False (with the reason
-    // kept) for a missing, forbidden or busy device; nothing stays open then. Never blocks.
+    // kept) for a missing, forbidden or busy device, and for a path that is no character
+    // device (a regular file, directory, FIFO, socket: VK_ERR_INVALID_ARGUMENT), which is
+    // refused before anything touches it; nothing stays open then. Never blocks.
     // kind names the device in the reason ("serial port"), listCall the call that lists such
     // devices (for the hint when it is missing).
     bool OpenDevice(const std::string& path, const char* kind, const char* listCall);
@@ -62,6 +65,10 @@ protected:
 
     // The errno of the last ReadRaw that failed with a read error (0 for other failures).
     int LastReadError() const { return lastReadError_.load(); }
+    // Keeps the reason for a device that hung up (the far end of a terminal closed, the
+    // adapter or printer was unplugged): VK_ERR_CONNECTION_CLOSED, naming the device and the
+    // system's error.
+    void NoteHangUp(int error);
     // Waits, bounded, until the device has taken every byte written (it reports POLLOUT);
     // false when the bound passed first. Blocks up to timeoutMs.
     bool DrainWrites(unsigned timeoutMs);
@@ -79,8 +86,13 @@ private:
     // The time-outs of a bounded wait in poll(): 0 and anything past int mean no limit (-1).
     static int PollLimit(unsigned milliseconds);
     // Writes that the device refused with an error; closes a port that no reader watches
-    // when the device is gone, so its owner still learns of it.
-    void NoteWriteFailure(int error);
+    // when the device is gone, so its owner still learns of it. hungUp: the device reported
+    // a hangup beside the error.
+    void NoteWriteFailure(int error, bool hungUp);
+
+    mutable std::mutex nameMutex_;
+    std::string devicePath_;          // of the last open, for the reasons
+    const char* deviceKind_ = "device";
 };
 
 #endif

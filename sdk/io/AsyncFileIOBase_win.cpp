@@ -355,16 +355,19 @@ void AsyncFileIOBase_win::ForgetUsbPrinterState(const std::string& path) {
     usbReadFailuresInARow_ = 0;
 }
 
-void AsyncFileIOBase_win::NoteCannotTalkBack() {
+std::string AsyncFileIOBase_win::NoAnswersReason() {
     std::string path;
     {
         std::lock_guard<std::mutex> lock(usbPathMutex_);
         path = usbPath_;
     }
-    error_.Set(VK_ERR_NOT_SUPPORTED,
-               "the USB printer " + path +
-                   " cannot send anything back (it has no IN endpoint): it prints, but it "
-                   "answers no status query");
+    return "the USB printer " + path +
+           " cannot send anything back (it has no IN endpoint): it prints, but it answers no "
+           "status query";
+}
+
+void AsyncFileIOBase_win::NoteCannotTalkBack() {
+    error_.Set(VK_ERR_NOT_SUPPORTED, NoAnswersReason());
 }
 
 int AsyncFileIOBase_win::UsbPrinterReadRaw(unsigned char* buffer, int length, unsigned timeoutMs,

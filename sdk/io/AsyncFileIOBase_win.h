@@ -115,6 +115,8 @@ protected:
 public:
     // The USB printer said it cannot send anything back (reads were refused since the open).
     bool CannotTalkBack() const { return cannotTalkBack_.load(); }
+    bool CanReadAnswers() override { return !cannotTalkBack_.load() && IsReadable(); }
+    std::string NoAnswersReason() override;
 
 protected:
 

@@ -91,11 +91,22 @@ void EventedSocket::BeginClose() {
     ::SetEvent(static_cast<HANDLE>(closingEvent_));
 }
 
-void EventedSocket::FinishClose() {
+void EventedSocket::FinishClose() { FinishClose(nullptr); }
+
+void EventedSocket::FinishClose(const std::function<void(Handle socket)>& lastUse) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (socket_ == kInvalid || !closing_) return;
     unused_.wait(lock, [this] { return users_ == 0 || socket_ == kInvalid; });
     if (socket_ == kInvalid) return;  // another closer finished meanwhile
+    if (lastUse) {
+        // Counted as a use, so a second closer waits for it; closing_ keeps new uses out.
+        ++users_;
+        const Handle socket = socket_;
+        lock.unlock();
+        lastUse(socket);
+        lock.lock();
+        --users_;
+    }
     ::closesocket(AsSocket(socket_));
     socket_ = kInvalid;
     closing_ = false;

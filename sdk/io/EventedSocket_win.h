@@ -14,6 +14,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "io/CancelWatch.h"
@@ -51,6 +52,10 @@ public:
     // Waits until no call uses the socket, then closes it. Blocks only while a call that was
     // woken by BeginClose returns.
     void FinishClose();
+    // As FinishClose, but first hands the socket to lastUse once no other call uses it (the
+    // closer's own last words on it, such as an orderly shutdown). New uses are refused
+    // meanwhile, and a second closer waits until the socket is released.
+    void FinishClose(const std::function<void(Handle socket)>& lastUse);
     void Close() {
         BeginClose();
         FinishClose();

@@ -45,6 +45,24 @@ FailureMeaning DeviceOpen(const char* kind, const std::string& path, int error,
     }
 }
 
+FailureMeaning NotADevice(const char* kind, const std::string& path, const char* what,
+                          bool isFile, const char* listCall) {
+    std::string reason = "cannot open " + path + " as a " + kind + ": it is " + what +
+                         ", not a device; ";
+    reason += isFile ? std::string("use the file port (Port_OpenFile) for files")
+                     : std::string(listCall) + " lists the " + kind + "s there are";
+    return {VK_ERR_INVALID_ARGUMENT, reason};
+}
+
+FailureMeaning DeviceHungUp(const char* kind, const std::string& path,
+                            const std::string& systemText) {
+    std::string reason = std::string(kind) + " " + path + " hung up";
+    if (!systemText.empty()) reason += " (" + systemText + ")";
+    reason += ": the printer was switched off or unplugged, or closed the line; the port is "
+              "closed (open it again once the printer is back)";
+    return {VK_ERR_CONNECTION_CLOSED, reason};
+}
+
 FailureMeaning Resolve(const std::string& host, int resolverError, int savedErrno) {
     FailureMeaning meaning = OfResolver(resolverError, savedErrno);
     meaning.reason = "cannot find the host '" + host + "': " + meaning.reason;

@@ -41,6 +41,16 @@ FailureMeaning OfSpooler(int ippStatus, const char* spoolerText);
 // program"); listCall names the call that lists such devices, for the missing case.
 FailureMeaning DeviceOpen(const char* kind, const std::string& path, int error,
                           const char* listCall);
+// "cannot open /tmp/x as a USB printer: it is a regular file, not a device; use the file
+// port (Port_OpenFile) for files"; what says what the path is ("a directory"), isFile
+// whether it is an ordinary file (the file port takes those).
+FailureMeaning NotADevice(const char* kind, const std::string& path, const char* what,
+                          bool isFile, const char* listCall);
+// "serial port /dev/ttyUSB0 hung up (Input/output error): the printer was switched off or
+// unplugged, or closed the line; the port is closed". systemText is the system's word
+// for the error, or empty.
+FailureMeaning DeviceHungUp(const char* kind, const std::string& path,
+                            const std::string& systemText);
 // "cannot create the file /tmp/x/out.bin: the folder /tmp/x does not exist".
 FailureMeaning FileCreate(const std::string& path, int error);
 // "cannot connect to 192.168.1.50:9100: connection refused (is the printer on ...?)".

@@ -42,11 +42,22 @@ void PolledDescriptor::BeginClose() {
     closingEvent_.Signal();
 }
 
-void PolledDescriptor::FinishClose() {
+void PolledDescriptor::FinishClose() { FinishClose(nullptr); }
+
+void PolledDescriptor::FinishClose(const std::function<void(int fd)>& lastUse) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (fd_ < 0 || !closing_) return;
     unused_.wait(lock, [this] { return users_ == 0 || fd_ < 0; });
     if (fd_ < 0) return;  // another closer finished meanwhile
+    if (lastUse) {
+        // Counted as a use, so a second closer waits for it; closing_ keeps new uses out.
+        ++users_;
+        const int fd = fd_;
+        lock.unlock();
+        lastUse(fd);
+        lock.lock();
+        --users_;
+    }
     ::close(fd_);
     fd_ = -1;
     closing_ = false;

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include "io/CancelWatch.h"
@@ -46,6 +47,10 @@ public:
     // Waits until no call uses the descriptor, then closes it. Blocks only while a call that
     // was woken by BeginClose returns.
     void FinishClose();
+    // As FinishClose, but first hands the descriptor to lastUse once no other call uses it
+    // (the closer's own last words on it, such as a socket's orderly shutdown). New uses are
+    // refused meanwhile, and a second closer waits until the descriptor is released.
+    void FinishClose(const std::function<void(int fd)>& lastUse);
     void Close() {
         BeginClose();
         FinishClose();

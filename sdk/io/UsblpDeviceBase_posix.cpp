@@ -21,11 +21,14 @@ void UsblpDeviceBase_posix::Close() {
     AsyncFileIOBase_posix::Close();
 }
 
+std::string UsblpDeviceBase_posix::NoAnswersReason() {
+    return "the USB printer " + path_ +
+           " cannot send anything back (it has no IN endpoint): it prints, but it answers no "
+           "status query";
+}
+
 void UsblpDeviceBase_posix::NoteCannotTalkBack() {
-    error_.Set(VK_ERR_NOT_SUPPORTED,
-               "the USB printer " + path_ +
-                   " cannot send anything back (it has no IN endpoint): it prints, but it "
-                   "answers no status query");
+    error_.Set(VK_ERR_NOT_SUPPORTED, NoAnswersReason());
 }
 
 int UsblpDeviceBase_posix::ReadRaw(unsigned char* buffer, int length, unsigned timeoutMs,

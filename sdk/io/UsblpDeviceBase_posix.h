@@ -33,6 +33,8 @@ public:
 
     // The printer said it cannot send anything back (read gave EINVAL since the open).
     bool CannotTalkBack() const { return cannotTalkBack_.load(); }
+    bool CanReadAnswers() override { return !cannotTalkBack_.load() && IsReadable(); }
+    std::string NoAnswersReason() override;
 
 protected:
     // OpenDevice for a usblp device: forgets what the last device said. listCall names the

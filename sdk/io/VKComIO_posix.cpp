@@ -60,6 +60,47 @@ bool SpeedMatches(speed_t actual, int wanted) {
     return std::abs(difference) <= kBaudTolerance * static_cast<double>(wanted);
 }
 
+int DataBitsOf(tcflag_t flags) {
+    switch (flags & CSIZE) {
+    case CS5: return 5;
+    case CS6: return 6;
+    case CS7: return 7;
+    default: return 8;
+    }
+}
+
+// Without PARENB the other parity flags mean nothing: a driver that drops only PARENB
+// leaves no parity.
+const char* ParityName(tcflag_t flags) {
+    if (!(flags & PARENB)) return "none";
+    if (flags & CMSPAR) return (flags & PARODD) ? "mark" : "space";
+    return (flags & PARODD) ? "odd" : "even";
+}
+
+const char* OnOff(bool on) { return on ? "on" : "off"; }
+
+// Each setting the driver did not keep, as asked and as set ("parity mark (it set none)"),
+// joined by ", "; empty when it kept them all. A driver may round the baud rate a little.
+std::string RefusedSettings(const termios2& wanted, const termios2& applied, int baudRate) {
+    std::string list;
+    auto add = [&](const std::string& setting, const std::string& asked, const std::string& set) {
+        if (asked == set) return;
+        if (!list.empty()) list += ", ";
+        list += setting + " " + asked + " (it set " + set + ")";
+    };
+    if (!SpeedMatches(applied.c_ospeed, baudRate))
+        add("baud rate", std::to_string(baudRate), std::to_string(applied.c_ospeed));
+    add("data bits", std::to_string(DataBitsOf(wanted.c_cflag)),
+        std::to_string(DataBitsOf(applied.c_cflag)));
+    add("parity", ParityName(wanted.c_cflag), ParityName(applied.c_cflag));
+    add("stop bits", (wanted.c_cflag & CSTOPB) ? "2" : "1", (applied.c_cflag & CSTOPB) ? "2" : "1");
+    add("CTS/RTS handshake", OnOff(wanted.c_cflag & CRTSCTS), OnOff(applied.c_cflag & CRTSCTS));
+    add("XON/XOFF", OnOff(wanted.c_iflag & IXON), OnOff(applied.c_iflag & IXON));
+    if (list.empty() && (applied.c_cflag & kOwnedControlFlags) != (wanted.c_cflag & kOwnedControlFlags))
+        list = "the line settings";  // flags that change nothing the caller asked for
+    return list;
+}
+
 }  // namespace
 
 VKComIO_posix::~VKComIO_posix() { StopThreads(); }
@@ -129,11 +170,10 @@ bool VKComIO_posix::Open(const char* name, int baudRate, int dataBits, int parit
             } else if (::ioctl(use.Fd(), TCGETS2, &applied) != 0) {
                 error_.SetFromErrno("open " + path + ": TCGETS2", errno);
             } else if ((applied.c_cflag & kOwnedControlFlags) != ControlFlags(settings) ||
-                       (applied.c_iflag & IXON) != (state.c_iflag & IXON)) {
-                failure = "the driver cannot do these settings";
-            } else if (!SpeedMatches(applied.c_ospeed, settings.baudRate)) {
-                failure = "the driver cannot run " + std::to_string(settings.baudRate) +
-                          " baud (it set " + std::to_string(applied.c_ospeed) + ")";
+                       (applied.c_iflag & IXON) != (state.c_iflag & IXON) ||
+                       !SpeedMatches(applied.c_ospeed, settings.baudRate)) {
+                failure = "the driver cannot do these settings: " +
+                          RefusedSettings(state, applied, settings.baudRate);
             } else if (::ioctl(use.Fd(), TCFLSH, TCIOFLUSH) != 0) {
                 error_.SetFromErrno("open " + path + ": TCFLSH", errno);
             } else {
@@ -171,7 +211,9 @@ bool VKComIO_posix::SetBaudRate(int baudRate) {
         return false;
     }
     if (!SpeedMatches(applied.c_ospeed, baudRate)) {
-        error_.Set("set baud rate: the driver cannot run " + std::to_string(baudRate) + " baud");
+        error_.Set(VK_ERR_SETTING_NOT_SUPPORTED,
+                   "set baud rate: the driver cannot run " + std::to_string(baudRate) +
+                       " baud (it set " + std::to_string(applied.c_ospeed) + ")");
         return false;
     }
     writeCap_.SetBaudRate(baudRate);
@@ -185,8 +227,15 @@ int VKComIO_posix::WriteRaw(const unsigned char* bytes, int length, unsigned tim
     // 0 takes only what the device takes at once: nothing to cap.
     if (timeoutMs == 0 || timeoutMs <= cap)
         return AsyncFileIOBase_posix::WriteRaw(bytes, length, timeoutMs);
+    const unsigned long long started = LastErrorText::Now();
     const int written = AsyncFileIOBase_posix::WriteRaw(bytes, length, cap);
-    if (written >= 0 && written < length) {
+    // A write cut short by a hangup keeps the hangup as its reason, not the cap.
+    int code = VK_ERR_NONE;
+    std::string kept;
+    unsigned long long stamp = 0;
+    const bool hungUp = error_.Get(&code, &kept, &stamp) && stamp > started &&
+                        code == VK_ERR_CONNECTION_CLOSED;
+    if (written >= 0 && written < length && !hungUp) {
         const FailureMeaning meaning = SerialWriteCap::CutShort(written, length, cap);
         error_.Set(meaning.code, meaning.reason);
     }

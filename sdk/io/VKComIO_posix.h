@@ -25,7 +25,8 @@ public:
     bool SetBaudRate(int baudRate) override;  // never blocks
     // A printer that holds XOFF or drops CTS must not keep a writer for the caller's whole
     // time-out (up to minutes): each write ends after WriteCapMs at the latest, and a write
-    // cut short so keeps "write incomplete" with the count as its reason. Blocks up to that.
+    // cut short so keeps "write incomplete" with the count as its reason (one cut short by a
+    // hangup keeps the hangup). Blocks up to that.
     int WriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs) override;
     // The device's own limit for writing length bytes at the port's settings: 2000 ms plus
     // the bytes' time on the wire.

@@ -62,6 +62,9 @@ bool VKFileIO::IsOpen() {
 }
 
 bool VKFileIO::IsReadable() { return false; }
+std::string VKFileIO::NoAnswersReason() {
+    return "a file port cannot read answers from a printer";
+}
 
 void VKFileIO::Close() {
     std::lock_guard<std::mutex> lock(mutex_);

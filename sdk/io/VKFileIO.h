@@ -18,6 +18,7 @@ public:
     bool Open(const char* path) override;  // Create
     bool IsOpen() override;
     bool IsReadable() override;
+    std::string NoAnswersReason() override;
     void Close() override;
     void Flush() override;  // flushes the stream to the system
     // The bytes really stored: fewer when the system took only part, -1 when it took none.

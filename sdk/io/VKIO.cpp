@@ -91,6 +91,16 @@ bool VKIO::OpenW(const char16_t* name) {
 bool VKIO::IsOpen() { return false; }
 bool VKIO::IsReadable() { return IsOpen(); }
 bool VKIO::IsWritable() { return IsOpen(); }
+bool VKIO::CanReadAnswers() { return IsReadable(); }
+std::string VKIO::NoAnswersReason() {
+    return "this port cannot read the printer's answers";
+}
+
+bool VKIO::AnswersCanBeRead() {
+    if (!IsOpen() || CanReadAnswers()) return true;
+    ThreadLastError::Set(VK_ERR_NOT_SUPPORTED, NoAnswersReason() + "; nothing was sent");
+    return false;
+}
 void VKIO::Close() {}
 
 void VKIO::SafeClose() {
@@ -113,6 +123,8 @@ void VKIO::SafeClose() {
     }
     closing_.fetch_sub(1);
 }
+
+bool VKIO::LostBytesAtClose() const { return false; }
 
 bool VKIO::KeptFailure(int*, std::string*, unsigned long long*) const { return false; }
 
@@ -264,6 +276,7 @@ int VKIO::WriteAll(const unsigned char* bytes, int length, unsigned timeoutMs) {
 }
 
 int VKIO::QueryByte(const unsigned char* command, int length, unsigned timeoutMs) {
+    if (!AnswersCanBeRead()) return IsReadable() ? -3 : -1;
     if (!IsOpen() || !IsWritable() || !IsReadable()) return -1;
     if (!command || length < 0) return -1;
     ClearInput();
@@ -292,6 +305,7 @@ int VKIO::QueryByte(const unsigned char* command, int length, unsigned timeoutMs
 
 int VKIO::Query(const unsigned char* command, int commandLength, unsigned char* reply,
                 int replyLength, unsigned timeoutMs) {
+    if (!AnswersCanBeRead()) return IsReadable() ? -3 : -1;
     if (!IsOpen() || !IsWritable() || !IsReadable()) return -1;
     if (!command || commandLength < 0) return -1;
     ClearInput();

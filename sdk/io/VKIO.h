@@ -28,6 +28,12 @@ public:
     virtual bool IsOpen();
     virtual bool IsReadable();
     virtual bool IsWritable();
+    // Whether the printer's answers can be read on this port (a print queue, a file, a
+    // parallel port or a printer without a way back cannot): the queries send nothing and
+    // fail at once where it cannot. Never blocks.
+    virtual bool CanReadAnswers();
+    // Why CanReadAnswers is false, as a sentence for the last error.
+    virtual std::string NoAnswersReason();
     virtual void Close();  // never calls callbacks
     virtual void SafeClose();
     virtual void Delay(unsigned milliseconds);
@@ -53,11 +59,17 @@ public:
     virtual int QueryByte(const unsigned char* command, int length, unsigned timeoutMs);
     virtual int Query(const unsigned char* command, int commandLength, unsigned char* reply,
                       int replyLength, unsigned timeoutMs);
+    // A query's first step: false, with VK_ERR_NOT_SUPPORTED and the reason recorded for the
+    // calling thread, on an open port that cannot read answers.
+    bool AnswersCanBeRead();
 
     // The reason the port's last operation failed as the transport keeps it (a VK_ERR_* code
     // and a sentence, and when it was kept: see LastErrorText::Now); false when the transport
     // keeps none or nothing failed yet.
     virtual bool KeptFailure(int* code, std::string* text, unsigned long long* stamp) const;
+    // Whether the port's last close (by a caller or because the connection broke) found bytes
+    // written that the device never took; the kept failure says how many. Never blocks.
+    virtual bool LostBytesAtClose() const;
 
     virtual void SetReceivedCallback(ReceivedCallback callback, void* user);
     virtual void SetWrittenCallback(WrittenCallback callback, void* user);

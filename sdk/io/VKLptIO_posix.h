@@ -13,6 +13,11 @@ public:
 
     // The name follows DevicePathFor ("lp0" is /dev/lp0). Never blocks.
     bool Open(const char* name) override;
+    // Opened for writing only: a query's request would only go to paper.
+    bool CanReadAnswers() override { return false; }
+    std::string NoAnswersReason() override {
+        return "a parallel port is used for writing only and cannot read the printer's answers";
+    }
     // Waits, up to kDrainTimeoutMs, until the device has taken what was written, then
     // closes: the end of a ticket is not cut off.
     void Close() override;

@@ -14,6 +14,11 @@ public:
 
     // The name follows DevicePathFor ("LPT1" is \\.\LPT1). Never blocks for long.
     bool Open(const char* name) override;
+    // Opened for writing only: a query's request would only go to paper.
+    bool CanReadAnswers() override { return false; }
+    std::string NoAnswersReason() override {
+        return "a parallel port is used for writing only and cannot read the printer's answers";
+    }
 };
 
 #endif

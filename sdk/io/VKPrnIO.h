@@ -13,6 +13,14 @@ class VKPrnIO : public virtual VKThreadIO {
 public:
     static constexpr const char* kDocumentName = "PrinterIO";
 
+    // A queue passes the job on; the printer's answers never come back through it. A query
+    // sent anyway would print as a job of request bytes.
+    bool CanReadAnswers() override { return false; }
+    std::string NoAnswersReason() override {
+        return "a print queue cannot read the printer's answers (open the printer's own port "
+               "for status queries)";
+    }
+
     // The reason a write keeps while its ticket is abandoned after an earlier failure
     // (earlierReason): nothing more is taken until the next flush.
     static std::string EarlierWriteFailed(const std::string& earlierReason) {

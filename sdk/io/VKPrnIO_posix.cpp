@@ -1,6 +1,8 @@
 #include "io/VKPrnIO_posix.h"
 
 #include <cups/cups.h>
+#include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -16,20 +18,55 @@
 namespace {
 
 // Why the server cannot be reached: the client library leaves errno at an unrelated value,
-// so a local server's socket is tried directly (without blocking). 0 when the socket takes
-// the connection (the server is there but does not answer); `fallback` when it cannot be told.
-int SpoolerConnectError(const std::string& server, int fallback) {
-    if (server.empty() || server[0] != '/') return fallback;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (server.size() >= sizeof address.sun_path) return ENAMETOOLONG;
-    std::memcpy(address.sun_path, server.c_str(), server.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return fallback;
-    int error =
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
-    ::close(fd);
-    if (error == EAGAIN || error == EINPROGRESS) error = 0;  // a full backlog: it is there
+// so its socket or address is tried directly, within the call's deadline (a second at most).
+// 0 when it takes the connection (the server is there but does not answer); `fallback` when
+// it cannot be told.
+int SpoolerConnectError(const CupsServerConnection& server, int fallback,
+                        std::chrono::steady_clock::time_point deadline) {
+    const std::string& host = server.Host();
+    if (host.empty()) return fallback;
+    if (host[0] == '/') {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (host.size() >= sizeof address.sun_path) return ENAMETOOLONG;
+        std::memcpy(address.sun_path, host.c_str(), host.size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) return fallback;
+        int error = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+                        ? 0
+                        : errno;
+        ::close(fd);
+        if (error == EAGAIN || error == EINPROGRESS) error = 0;  // a full backlog: it is there
+        return error;
+    }
+    std::string name = host;
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']')
+        name = name.substr(1, name.size() - 2);
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* addresses = nullptr;
+    if (::getaddrinfo(name.c_str(), std::to_string(server.Port()).c_str(), &hints, &addresses) != 0)
+        return fallback;
+    const auto end = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+    int error = fallback;
+    for (const addrinfo* at = addresses; at; at = at->ai_next) {
+        const int fd = ::socket(at->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) continue;
+        error = ::connect(fd, at->ai_addr, at->ai_addrlen) == 0 ? 0 : errno;
+        if (error == EINPROGRESS) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            pollfd wait{fd, POLLOUT, 0};
+            socklen_t size = sizeof error;
+            if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) != 1 ||
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+                error = fallback;
+        }
+        ::close(fd);
+        if (error == 0) break;
+    }
+    ::freeaddrinfo(addresses);
     return error;
 }
 
@@ -45,7 +82,7 @@ std::string Seconds(int milliseconds) {
 
 // The job's state as the server tells it; IPP_JSTATE_CANCELED for a job it no longer knows
 // (its queue was deleted). 0 when it did not answer.
-int JobState(http_t* http, int job) {
+int JobState(CupsServerConnection& connection, int job) {
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
                      "/jobs/%d", job);
@@ -56,7 +93,7 @@ int JobState(http_t* http, int job) {
     static const char* const kWanted[] = {"job-state"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1,
                   nullptr, kWanted);
-    ipp_t* response = cupsDoRequest(http, request, "/");
+    ipp_t* response = connection.Request(request, "/");
     int state = 0;
     if (response) {
         if (ippGetStatusCode(response) == IPP_STATUS_ERROR_NOT_FOUND) {
@@ -123,6 +160,13 @@ void VKPrnIO_posix::FailFromServer(const CupsServerConnection& connection,
              doing + ": the print spooler (CUPS) at " + connection.Server() +
                  " did not answer in time",
              reportOnThread);
+    } else if (connection.SendError() != 0) {
+        // A reconnect that failed leaves a stray errno; a server that is there keeps the
+        // send's own error (it hung up on the request).
+        int why = SpoolerConnectError(connection, connection.SendError(), deadline_);
+        if (why == 0) why = connection.SendError();
+        const FailureMeaning meaning = FailureReasons::SpoolerConnect(connection.Server(), why);
+        Fail(meaning.code, doing + ": " + meaning.reason, reportOnThread);
     } else {
         const FailureMeaning meaning = FailureReasons::OfSpooler(cupsLastError(),
                                                                  cupsLastErrorString());
@@ -156,8 +200,9 @@ bool VKPrnIO_posix::ControlReadyLocked() {
     return control_.Connect(deadline_);
 }
 
-void VKPrnIO_posix::FailUnreachable(const std::string& server, int error) {
-    const int why = SpoolerConnectError(server, error);
+void VKPrnIO_posix::FailUnreachable(const CupsServerConnection& connection, int error) {
+    const std::string& server = connection.Server();
+    const int why = SpoolerConnectError(connection, error, deadline_);
     if (why == 0) {
         Fail(VK_ERR_TIMED_OUT,
              "the print spooler (CUPS) at " + server +
@@ -175,7 +220,7 @@ bool VKPrnIO_posix::EnsureControlLocked() {
     if (control_.GaveUp()) {
         FailFromServer(control_, "cannot reach the print spooler (CUPS)", false);
     } else {
-        FailUnreachable(control_.Server(), error);
+        FailUnreachable(control_, error);
     }
     return false;
 }
@@ -191,11 +236,12 @@ bool VKPrnIO_posix::CheckQueueLocked() {
     static const char* const kWanted[] = {"printer-is-accepting-jobs", "printer-state-message"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2,
                   nullptr, kWanted);
-    ipp_t* response = cupsDoRequest(control_.Http(), request, "/");
+    ipp_t* response = control_.Request(request, "/");
     const std::string doing = "cannot open CUPS queue '" + queue_ + "'";
     if (!response || ippGetStatusCode(response) > IPP_STATUS_OK_EVENTS_COMPLETE) {
         ippDelete(response);
-        if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND && !control_.GaveUp()) {
+        if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND && !control_.GaveUp() &&
+            control_.SendError() == 0) {
             Fail(VK_ERR_QUEUE_UNKNOWN, "CUPS queue '" + queue_ + "' does not exist", false);
         } else {
             FailFromServer(control_, doing, false);
@@ -227,13 +273,30 @@ bool VKPrnIO_posix::StartJobLocked() {
             if (document_.GaveUp()) {
                 FailFromServer(document_, "cannot reach the print spooler (CUPS)", false);
             } else {
-                FailUnreachable(document_.Server(), error);
+                FailUnreachable(document_, error);
             }
             return false;
         }
     }
     document_.SetDeadline(deadline);
-    const int job = cupsCreateJob(document_.Http(), queue_.c_str(), kDocumentName, 0, nullptr);
+    // Built here rather than by cupsCreateJob, which first looks the queue up (and the
+    // default destination) on a connection of libcups's own that waits up to a minute.
+    const std::string resource = "/printers/" + queue_;
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                     "/printers/%s", queue_.c_str());
+    ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, kDocumentName);
+    ipp_t* response = document_.Request(request, resource);
+    int job = 0;
+    if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+        ipp_attribute_t* id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
+        job = id ? ippGetInteger(id, 0) : 0;
+    }
+    ippDelete(response);
     if (job <= 0) {
         FailFromServer(document_, "cannot create a job on CUPS queue '" + queue_ + "'", false);
         document_.Disconnect();
@@ -242,8 +305,17 @@ bool VKPrnIO_posix::StartJobLocked() {
         return false;
     }
     jobId_ = job;
-    if (cupsStartDocument(document_.Http(), queue_.c_str(), job, kDocumentName, CUPS_FORMAT_RAW,
-                          1) != HTTP_STATUS_CONTINUE) {
+    request = ippNewRequest(IPP_OP_SEND_DOCUMENT);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr,
+                 kDocumentName);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                 CUPS_FORMAT_RAW);
+    ippAddBoolean(request, IPP_TAG_OPERATION, "last-document", 1);
+    if (!document_.StartRequest(request, resource)) {
         FailFromServer(document_, "cannot start a raw document on CUPS queue '" + queue_ + "'",
                        false);
         const std::string reason = error_.Text();
@@ -271,7 +343,7 @@ bool VKPrnIO_posix::JobAliveLocked() {
         FailFromServer(control_, "cannot check " + ticket, false);
         return false;
     }
-    const int state = JobState(control_.Http(), jobId_);
+    const int state = JobState(control_, jobId_);
     if (state == 0) {
         FailFromServer(control_, "cannot check " + ticket, false);
         return false;
@@ -299,12 +371,19 @@ bool VKPrnIO_posix::FinishJobLocked(bool reportOnThread) {
         return false;
     }
     SetDeadline(deadline);
-    const ipp_status_t status = cupsFinishDocument(document_.Http(), queue_.c_str());
-    if (status <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+    // The answer itself decides, not cupsLastError: a wait that gave up leaves that at the
+    // status of the last request answered (the job's creation, a success).
+    ipp_t* response = cupsGetResponse(document_.Http(), ("/printers/" + queue_).c_str());
+    const bool gotAnswer = response != nullptr;
+    const bool confirmed = gotAnswer && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    ippDelete(response);
+    if (confirmed) {
         jobId_ = 0;
         return true;
     }
-    const bool answered = !document_.GaveUp() && status != IPP_STATUS_ERROR_INTERNAL;
+    const bool answered =
+        !document_.GaveUp() &&
+        (gotAnswer || httpGetStatus(document_.Http()) >= HTTP_STATUS_BAD_REQUEST);
     if (answered) {
         // The server refused the document: the ticket definitely does not print.
         FailFromServer(document_, "cannot finish " + ticket, reportOnThread);
@@ -340,9 +419,18 @@ void VKPrnIO_posix::CancelAbandonedJobsLocked() {
     if (abandonedJobs_.empty() || control_.Aborted() || !ControlReadyLocked()) return;
     while (!abandonedJobs_.empty()) {
         const int job = abandonedJobs_.back();
-        const ipp_status_t status = cupsCancelJob2(control_.Http(), queue_.c_str(), job, 0);
-        // Gone already counts as cancelled; no answer keeps it for the next call.
-        if (control_.GaveUp() || status == IPP_STATUS_ERROR_INTERNAL) return;
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                         "/jobs/%d", job);
+        ipp_t* request = ippNewRequest(IPP_OP_CANCEL_JOB);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     cupsUser());
+        ipp_t* response = control_.Request(request, "/jobs/");
+        ippDelete(response);
+        // Any answer settles it (gone already counts as cancelled); none keeps it for the
+        // next call.
+        if (!response && (control_.GaveUp() || control_.SendError() != 0)) return;
         abandonedJobs_.pop_back();
     }
 }

@@ -75,7 +75,7 @@ private:
     // reason when it cannot be had.
     bool ControlReadyLocked();
     // A connection to the server failed without its own reason: says why (errno as fallback).
-    void FailUnreachable(const std::string& server, int error);
+    void FailUnreachable(const CupsServerConnection& connection, int error);
     bool EnsureControlLocked();
     bool CheckQueueLocked();
     bool StartJobLocked();

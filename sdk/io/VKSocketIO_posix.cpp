@@ -25,8 +25,10 @@ void VKSocketIO_posix::Close() {
     RequestReaderStop();
     socket_.BeginClose();
     StopReader();
-    socket_.FinishClose();
+    socket_.FinishClose([this](int fd) { FinishSending(fd); });
 }
+
+void VKSocketIO_posix::FinishSending(int) {}
 
 void VKSocketIO_posix::Delay(unsigned milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -53,6 +55,7 @@ bool VKSocketIO_posix::CreateSocket(int type) {
         return false;
     }
     error_.Clear();
+    lostAtClose_.store(false);
     return true;
 }
 

@@ -19,8 +19,8 @@ public:
     ~VKSocketIO_posix() override;  // stops the threads, releases a socket left open
 
     bool IsOpen() override;  // never blocks
-    // Stops the reader, wakes every waiting send and receive, then releases the socket once
-    // no call uses it. Never calls callbacks. Blocks only briefly.
+    // Stops the reader, wakes every waiting send and receive, lets the transport finish
+    // sending (FinishSending), then releases the socket. Never calls callbacks.
     void Close() override;
     void Cancel() override;  // also wakes a send waiting for room
     void Delay(unsigned milliseconds) override;  // sleeps the calling thread
@@ -41,9 +41,13 @@ public:
     bool KeptFailure(int* code, std::string* text, unsigned long long* stamp) const override {
         return error_.Get(code, text, stamp);
     }
+    bool LostBytesAtClose() const override { return lostAtClose_.load(); }
 
 protected:
     void InterruptRead() override;
+    // Called by Close once no other call uses the socket, right before it is released: the
+    // transport's chance to see its bytes delivered. Does nothing here (datagrams).
+    virtual void FinishSending(int fd);
 
     // A new non-blocking socket of the type (SOCK_STREAM, SOCK_DGRAM); an open port is
     // closed first.
@@ -69,6 +73,7 @@ protected:
 
     PolledDescriptor socket_;
     LastErrorText error_;
+    std::atomic<bool> lostAtClose_{false};  // set by FinishSending, cleared by CreateSocket
     std::atomic<unsigned> sendTimeoutMs_{0};
     std::atomic<unsigned> receiveTimeoutMs_{0};
 };

@@ -41,8 +41,10 @@ void VKSocketIO_win::Close() {
     RequestReaderStop();
     socket_.BeginClose();
     StopReader();
-    socket_.FinishClose();
+    socket_.FinishClose([this](EventedSocket::Handle socket) { FinishSending(socket); });
 }
+
+void VKSocketIO_win::FinishSending(std::uintptr_t) {}
 
 void VKSocketIO_win::Delay(unsigned milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -80,6 +82,7 @@ bool VKSocketIO_win::CreateSocket(int type) {
         return false;
     }
     error_.Clear();
+    lostAtClose_.store(false);
     return true;
 }
 

@@ -24,8 +24,8 @@ public:
     ~VKSocketIO_win() override;  // stops the threads, releases a socket left open, then Winsock
 
     bool IsOpen() override;  // never blocks
-    // Stops the reader, wakes every waiting send and receive, then releases the socket once
-    // no call uses it. Never calls callbacks. Blocks only briefly.
+    // Stops the reader, wakes every waiting send and receive, lets the transport finish
+    // sending (FinishSending), then releases the socket. Never calls callbacks.
     void Close() override;
     void Cancel() override;  // also wakes a send waiting for room
     void Delay(unsigned milliseconds) override;  // sleeps the calling thread
@@ -47,8 +47,13 @@ public:
         return error_.Get(code, text, stamp);
     }
 
+    bool LostBytesAtClose() const override { return lostAtClose_.load(); }
+
 protected:
     void InterruptRead() override;
+    // Called by Close once no other call uses the socket, right before it is released: the
+    // transport's chance to see its bytes delivered. Does nothing here (datagrams).
+    virtual void FinishSending(std::uintptr_t socket);
 
     // A new socket of the type (SOCK_STREAM, SOCK_DGRAM) in event-select mode; an open port
     // is closed first.
@@ -82,6 +87,7 @@ protected:
 
     EventedSocket socket_;
     LastErrorText error_;
+    std::atomic<bool> lostAtClose_{false};  // set by FinishSending, cleared by CreateSocket
     std::atomic<unsigned> sendTimeoutMs_{0};
     std::atomic<unsigned> receiveTimeoutMs_{0};
 

@@ -4,7 +4,9 @@
 #include <netdb.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <linux/sockios.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +15,7 @@
 
 #include "io/DiagnosticLog.h"
 #include "io/FailureReasons.h"
+#include "io/ThreadLastError.h"
 
 VKTcpClientIO_posix::~VKTcpClientIO_posix() {
     // The reader calls this class's ReadRaw: it must end before this part is gone.
@@ -168,6 +171,80 @@ int VKTcpClientIO_posix::ReceiveWithin(unsigned char* buffer, int size, int wait
         int result = 0;
         if (!WaitUntilReadable(use.Fd(), waitMs, cancel, "recv", &result)) return result;
     }
+}
+
+namespace {
+// Bytes the printer's system has not acknowledged yet (sent or still queued); -1 unknown.
+int UnacknowledgedBytes(int fd) {
+    int queued = 0;
+    return ::ioctl(fd, SIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+}  // namespace
+
+void VKTcpClientIO_posix::FinishSending(int fd) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point limit = start + std::chrono::milliseconds(kCloseLimitMs);
+    Clock::time_point idleEnd = start + std::chrono::milliseconds(kCloseIdleMs);
+    // Queued bytes still go out before the end-of-stream mark.
+    const bool halfClosed = ::shutdown(fd, SHUT_WR) == 0;
+    int unacknowledged = UnacknowledgedBytes(fd);
+    int resetError = 0;
+    bool peerClosed = !halfClosed;
+    unsigned char discard[4096];
+    while (!peerClosed && resetError == 0) {
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point end = std::min(idleEnd, limit);
+        if (now >= end) break;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
+        // Short waits: progress on the sending side shows only in the queue's size.
+        pollfd ready{fd, POLLIN, 0};
+        const int n = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left, 100)));
+        if (n < 0 && errno != EINTR) break;
+        if (n > 0) {
+            for (;;) {
+                const ssize_t got = ::recv(fd, discard, sizeof discard, MSG_DONTWAIT);
+                if (got > 0) continue;
+                if (got == 0) peerClosed = true;
+                else if (errno == EINTR) continue;
+                else if (errno != EAGAIN && errno != EWOULDBLOCK) resetError = errno;
+                break;
+            }
+        }
+        const int queued = UnacknowledgedBytes(fd);
+        if (queued >= 0 && (unacknowledged < 0 || queued < unacknowledged)) {
+            idleEnd = Clock::now() + std::chrono::milliseconds(kCloseIdleMs);
+        }
+        unacknowledged = queued;
+    }
+    // A printer that read everything and closed at once: its last acknowledgement may trail.
+    for (int i = 0; peerClosed && resetError == 0 && i < 10 && UnacknowledgedBytes(fd) > 0; ++i)
+        ::poll(nullptr, 0, 20);
+    // What arrived since the last look would make the system answer the close with a reset.
+    while (::recv(fd, discard, sizeof discard, MSG_DONTWAIT) > 0) {
+    }
+    unacknowledged = UnacknowledgedBytes(fd);
+    if (unacknowledged <= 0 && resetError == 0) return;
+    std::string text;
+    int code = VK_ERR_CONNECTION_CLOSED;
+    const std::string lost =
+        "the last " + std::to_string(unacknowledged) + " bytes of what was written";
+    if (unacknowledged > 0 && !peerClosed && resetError == 0) {
+        code = VK_ERR_WRITE_INCOMPLETE;
+        text = "closing: the printer did not take " + lost + " (it took nothing more for " +
+               std::to_string(kCloseIdleMs / 1000) + " s); they are lost";
+    } else if (unacknowledged > 0) {
+        text = "closing: connection closed by the printer before it took " + lost +
+               "; they are lost";
+    } else {
+        // Everything was acknowledged, but the reset may still have cost the printer bytes it
+        // had not read yet.
+        text = "closing: connection closed by the printer with a reset; the end of what was "
+               "written may not have been printed";
+    }
+    error_.Set(code, text);
+    lostAtClose_.store(true);
+    ThreadLastError::Set(code, text);
 }
 
 int VKTcpClientIO_posix::Send(const unsigned char* bytes, int length) {

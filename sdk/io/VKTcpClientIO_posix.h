@@ -9,6 +9,11 @@
 
 class VKTcpClientIO_posix : public VKSocketIO_posix, public VKTcpClientIO {
 public:
+    // Close waits for the printer to take what was sent while it keeps taking bytes, giving
+    // up after kCloseIdleMs without progress or kCloseLimitMs in all.
+    static constexpr int kCloseIdleMs = 2000;
+    static constexpr int kCloseLimitMs = 30000;
+
     VKTcpClientIO_posix() = default;
     ~VKTcpClientIO_posix() override;
 
@@ -27,6 +32,13 @@ public:
     // the peer closed or the connection broke.
     int ReadRaw(unsigned char* buffer, int length, unsigned timeoutMs,
                 const std::atomic<bool>* cancel) override;
+
+protected:
+    // Shuts down the sending side and reads (discarding) what the printer still says until it
+    // closes too, so unread bytes never make the system reset the connection and throw away
+    // the end of the job. Bytes the printer did not take are recorded as this close's failure,
+    // for the port and the calling thread.
+    void FinishSending(int fd) override;
 
 private:
     bool ResolveHost(const char* host, std::uint32_t* address);

@@ -6,11 +6,13 @@
 #include "io/VKTcpClientIO_win.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 
 #include "io/DiagnosticLog.h"
 #include "io/FailureReasons.h"
+#include "io/ThreadLastError.h"
 
 namespace {
 
@@ -185,6 +187,52 @@ int VKTcpClientIO_win::ReceiveWithin(unsigned char* buffer, int size, int waitMs
         int result = 0;
         if (!WaitUntilReadable(left, cancel, "recv", &result)) return result;
     }
+}
+
+void VKTcpClientIO_win::FinishSending(std::uintptr_t handle) {
+    using Clock = std::chrono::steady_clock;
+    const SOCKET s = AsSocket(handle);
+    const Clock::time_point limit = Clock::now() + std::chrono::milliseconds(kCloseLimitMs);
+    Clock::time_point idleEnd = Clock::now() + std::chrono::milliseconds(kCloseIdleMs);
+    bool peerClosed = ::shutdown(s, SD_SEND) != 0;
+    int resetError = 0;
+    char discard[4096];
+    while (!peerClosed && resetError == 0) {
+        const Clock::time_point end = std::min(idleEnd, limit);
+        const Clock::time_point now = Clock::now();
+        if (now >= end) break;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
+        WSAPOLLFD ready{};
+        ready.fd = s;
+        ready.events = POLLRDNORM;
+        const int n = ::WSAPoll(&ready, 1, static_cast<INT>(std::min<long long>(left, 100)));
+        if (n == SOCKET_ERROR) break;
+        if (n == 0) continue;
+        for (;;) {
+            const int got = ::recv(s, discard, sizeof discard, 0);
+            if (got > 0) {
+                idleEnd = Clock::now() + std::chrono::milliseconds(kCloseIdleMs);
+                continue;
+            }
+            if (got == 0) {
+                peerClosed = true;
+            } else {
+                const int failure = ::WSAGetLastError();
+                if (failure != WSAEWOULDBLOCK && failure != WSAEINTR) resetError = failure;
+            }
+            break;
+        }
+    }
+    // What arrived since the last look would make the system answer the close with a reset.
+    while (::recv(s, discard, sizeof discard, 0) > 0) {
+    }
+    if (resetError != WSAECONNRESET && resetError != WSAECONNABORTED) return;
+    const std::string text =
+        "closing: the printer reset the connection; the end of what was written may not have "
+        "been printed";
+    error_.Set(VK_ERR_CONNECTION_CLOSED, text);
+    lostAtClose_.store(true);
+    ThreadLastError::Set(VK_ERR_CONNECTION_CLOSED, text);
 }
 
 int VKTcpClientIO_win::Send(const unsigned char* bytes, int length) {

@@ -12,6 +12,11 @@
 
 class VKTcpClientIO_win : public VKSocketIO_win, public VKTcpClientIO {
 public:
+    // Close waits for the printer to close its side while it keeps talking, giving up after
+    // kCloseIdleMs of silence or kCloseLimitMs in all.
+    static constexpr int kCloseIdleMs = 2000;
+    static constexpr int kCloseLimitMs = 30000;
+
     VKTcpClientIO_win() = default;
     ~VKTcpClientIO_win() override;
 
@@ -32,6 +37,14 @@ public:
     // the peer closed or the connection broke.
     int ReadRaw(unsigned char* buffer, int length, unsigned timeoutMs,
                 const std::atomic<bool>* cancel) override;
+
+protected:
+    // Shuts down the sending side and reads (discarding) what the printer still says until it
+    // closes too, so unread bytes never make the system reset the connection and throw away
+    // the end of the job; the system goes on delivering what is queued after the close.
+    // Winsock does not tell how much of the queue the printer took, so a printer that stopped
+    // reading is reported by the write that could not finish, not here.
+    void FinishSending(std::uintptr_t socket) override;
 
 private:
     bool ResolveHost(const char* host, std::uint32_t* address);

@@ -1,7 +1,6 @@
 #include "io/VKThreadIO.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -158,9 +157,9 @@ bool VKThreadIO::StoreInRing(const unsigned char* bytes, int count) {
     }
     dataOrEnd_.notify_all();
     if (episodeStarts) {
-        std::printf("Ring full %p: dropping the oldest unread bytes\n",
-                    static_cast<const void*>(this));
-        std::fflush(stdout);
+        DiagnosticLog::Write(DiagnosticLog::Stream::Output,
+                             "Ring full %p: dropping the oldest unread bytes\n",
+                             static_cast<const void*>(this));
     }
     return true;
 }
@@ -174,9 +173,8 @@ void VKThreadIO::ReportOverflowEnd() {
         dropped = droppedInEpisode_;
         droppedInEpisode_ = 0;
     }
-    std::printf("Ring full %p: dropped %llu unread bytes\n", static_cast<const void*>(this),
-                dropped);
-    std::fflush(stdout);
+    DiagnosticLog::Write(DiagnosticLog::Stream::Output, "Ring full %p: dropped %llu unread bytes\n",
+                         static_cast<const void*>(this), dropped);
 }
 
 void VKThreadIO::ClearInput() {

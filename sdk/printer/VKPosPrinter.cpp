@@ -8,6 +8,7 @@
 
 #include "io/Deadline.h"
 #include "io/DiagnosticLog.h"
+#include "io/LastErrorText.h"
 #include "io/ThreadLastError.h"
 #include "printer/raster/RasterImageCommand.h"
 
@@ -27,7 +28,12 @@ constexpr int kNoAnswer = -4;
 constexpr int kPrinterOffline = -102;
 constexpr int kTicketFailed = -103;
 
-unsigned TimeoutOf(int timeoutMs) { return timeoutMs < 0 ? 0u : static_cast<unsigned>(timeoutMs); }
+// A time-out of 0 (or less) still catches an answer that is there or comes within a second:
+// callers passing 0 have always received a printer's prompt answer.
+constexpr unsigned kZeroTimeoutMs = 1000;
+unsigned TimeoutOf(int timeoutMs) {
+    return timeoutMs <= 0 ? kZeroTimeoutMs : static_cast<unsigned>(timeoutMs);
+}
 
 // No answer before the deadline: the caller's thread learns it as well.
 int NoAnswer(int timeoutMs) {
@@ -35,6 +41,41 @@ int NoAnswer(int timeoutMs) {
                                               std::to_string(TimeoutOf(timeoutMs)) + " ms");
     return kNoAnswer;
 }
+
+// A request written in part (-2) or an answer that could not be read (-3) fails the query like
+// any other failure: the calling thread learns why, from the port's own reason when it kept
+// one during this query.
+class QueryFailureNote {
+public:
+    QueryFailureNote(const VKIO* io, const char* request)
+        : io_(io), request_(request), sequence_(ThreadLastError::Sequence()),
+          stamp_(LastErrorText::Now()) {}
+
+    int Note(int result) const {
+        if (result != kPartialWrite && result != kReadFailed) return result;
+        if (ThreadLastError::Sequence() != sequence_) return result;  // said already
+        int code = VK_ERR_NONE;
+        std::string kept;
+        unsigned long long stamp = 0;
+        const bool fresh = io_ && io_->KeptFailure(&code, &kept, &stamp) && stamp > stamp_;
+        if (result == kPartialWrite) {
+            ThreadLastError::Set(VK_ERR_WRITE_INCOMPLETE,
+                                 "the " + std::string(request_) + " request went out only in part" +
+                                     (fresh ? ": " + kept : std::string()));
+        } else {
+            ThreadLastError::Set(fresh ? code : VK_ERR_IO,
+                                 "reading the answer to the " + std::string(request_) +
+                                     " request failed" + (fresh ? ": " + kept : std::string()));
+        }
+        return result;
+    }
+
+private:
+    const VKIO* io_;
+    const char* request_;
+    unsigned long sequence_;
+    unsigned long long stamp_;
+};
 
 const unsigned char* Bytes(const char* text) { return reinterpret_cast<const unsigned char*>(text); }
 
@@ -190,8 +231,9 @@ int VKPosPrinter::QueryPrinterStatus(int timeoutMs) {
     unsigned char request[16];
     const int length = BuildFixedCommand(CommandId::StatusRequests, {}, request, sizeof request);
     unsigned char reply[4] = {};
+    const QueryFailureNote note(io, "status");
     // Query refuses a port that cannot both write and read, and drops stale input first.
-    const int got = io->Query(request, length, reply, 4, TimeoutOf(timeoutMs));
+    const int got = note.Note(io->Query(request, length, reply, 4, TimeoutOf(timeoutMs)));
     if (got >= 0 && got < 4) {
         ThreadLastError::Set(VK_ERR_NO_REPLY,
                              "no reply: the printer answered the status request with " +
@@ -209,14 +251,21 @@ int VKPosPrinter::QueryPrinterBufferEmpty(int timeoutMs) {
     unsigned char request[8];
     const int length =
         BuildFixedCommand(CommandId::BufferStatusRequest, {}, request, sizeof request);
+    const QueryFailureNote note(io, "buffer");
     // Any answer at all means the printer has worked through its buffer.
     const int reply = io->QueryByte(request, length, TimeoutOf(timeoutMs));
     if (reply == kNoAnswer) return NoAnswer(timeoutMs);
-    return reply >= 0 ? 0 : reply;
+    return reply >= 0 ? 0 : note.Note(reply);
 }
 
 int VKPosPrinter::QueryPrintResult(int index, int timeoutMs) {
+    const QueryFailureNote note(io, "print-result");
+    return note.Note(AskPrintResult(index, timeoutMs));
+}
+
+int VKPosPrinter::AskPrintResult(int index, int timeoutMs) {
     if (!io || !io->IsOpen()) return kNotOpen;
+    if (!io->AnswersCanBeRead()) return kReadFailed;
     const unsigned timeout = TimeoutOf(timeoutMs);
     unsigned char request[16];
     const int requestLength =

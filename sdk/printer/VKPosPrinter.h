@@ -104,6 +104,9 @@ public:
     // real-time status byte reported the printer offline. Prints its progress on standard
     // output.
     int QueryPrintResult(int index, int timeoutMs);
+
+private:
+    int AskPrintResult(int index, int timeoutMs);
 };
 
 #endif

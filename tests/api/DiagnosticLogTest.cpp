@@ -133,3 +133,26 @@ TEST(DiagnosticLog, NullRestoresStandardOutput) {
         << written;
     EXPECT_EQ(lines.All(), "");
 }
+
+TEST(DiagnosticLog, TheHookGetsTheRingFullLinesAndStdoutNone) {
+    HookReset reset;
+    TempDir dir;
+    VirtualPrinter printer;
+    const unsigned short port = printer.ListenTcp();
+    ASSERT_NE(port, 0) << printer.LastError();
+
+    LineCollector lines;
+    StdoutCapture stdoutCapture(dir.File("stdout.txt"));
+    Port_SetLogCallback(&LineCollector::OnLine, &lines);
+
+    PrinterHandle* h = Port_OpenTcp("127.0.0.1", port, 2000);
+    ASSERT_NE(h, nullptr) << Port_GetLastErrorText();
+    // More than the ring holds, with nobody reading: the oldest bytes are dropped.
+    ASSERT_TRUE(printer.Transmit(std::vector<unsigned char>(20000, 0x55)));
+    EXPECT_TRUE(Eventually([&] { return lines.Has("Ring full"); },
+                           milliseconds(3000) * kTimingSlack))
+        << lines.All();
+    Port_Close(h);
+
+    EXPECT_EQ(stdoutCapture.Text(), "") << "a line went to standard output beside the hook";
+}

@@ -117,3 +117,20 @@ TEST_F(RegistryTest, CloseRacingWithWritesNeitherCrashesNorFreesEarly) {
         EXPECT_EQ(Port_Write(h, "x", 1, 100), -1);
     }
 }
+
+// A slot's generation wraps within what a pointer holds: past the wrap every new handle still
+// works, is never null and differs from the one before it in the same slot.
+TEST_F(RegistryTest, HandlesKeepWorkingAcrossTheGenerationWrap) {
+    HandleRegistry::Instance().SetFreeSlotGenerationsForTest(HandleRegistry::kGenerationLimit - 1);
+    PrinterHandle* previous = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        PrinterHandle* h = Port_OpenFile(dir.File("wrap" + std::to_string(i)).c_str());
+        ASSERT_NE(h, nullptr) << "open " << i;
+        EXPECT_NE(h, previous) << "open " << i;
+        const unsigned char byte = 0x41;
+        EXPECT_EQ(Port_Write(h, &byte, 1, 1000), 1) << "open " << i << " after the wrap";
+        Port_Close(h);
+        EXPECT_EQ(Port_Write(h, &byte, 1, 1000), -1) << "open " << i << ": stale";
+        previous = h;
+    }
+}

@@ -3,7 +3,11 @@
 // opens that must fail.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <cups/cups.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -187,6 +191,39 @@ TEST_F(SpoolerPortCalls, NothingIsReadBackSoQueriesFailAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(1000 * kTimingSlack));
 }
 
+// A queue passes jobs on and never brings answers back: a query's request would print as a
+// job of its own (a shared queue polled for status would fill with junk jobs).
+TEST_F(SpoolerPortCalls, QueriesSendNothingAndCreateNoJob) {
+    handle = Port_OpenPrn(kQueue);
+    ASSERT_NE(handle, nullptr);
+    struct Row {
+        const char* name;
+        int (*query)(PrinterHandle*);
+        int expected;
+    };
+    const Row rows[] = {
+        /* 0 */ {"status", [](PrinterHandle* h) { return Pos_QueryPrinterStatus(h, 2000); }, -1},
+        /* 1 */ {"buffer", [](PrinterHandle* h) { return Pos_QueryPrinterBufferEmpty(h, 2000); },
+                 VK_QUERY_READ_FAILED},
+        /* 2 */ {"result", [](PrinterHandle* h) { return Pos_QueryPrintResult(h, 2000); },
+                 VK_QUERY_READ_FAILED},
+    };
+    for (const Row& row : rows) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(row.query(handle), row.expected) << row.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(500)) << row.name;
+        EXPECT_EQ(Port_GetLastError(), VK_ERR_NOT_SUPPORTED) << row.name;
+        EXPECT_NE(std::string(Port_GetLastErrorText()).find("print queue cannot read"),
+                  std::string::npos)
+            << row.name << ": " << Port_GetLastErrorText();
+        EXPECT_EQ(HandleObject(handle)->prnPort.CurrentJobId(), 0) << row.name;
+    }
+    Port_Flush(handle);
+    Port_Close(handle);
+    handle = nullptr;
+    EXPECT_TRUE(Jobs().titles.empty());
+}
+
 // A server drops a request that stays idle past its time-out; an empty document is started
 // again unnoticed, while one that already held bytes is reported lost.
 TEST_F(IdleSpoolerPortCalls, DocumentsDroppedByTheServerAreRestartedOrReported) {
@@ -213,4 +250,32 @@ TEST_F(IdleSpoolerPortCalls, DocumentsDroppedByTheServerAreRestartedOrReported) 
     handle = nullptr;
     ASSERT_TRUE(cupsd->WaitForPrintedJobs(2, milliseconds(10000))) << cupsd->errorLog();
     EXPECT_EQ(cupsd->PrintedJobs(), (std::vector<Bytes>{{'O', 'K'}, {'N', 'E', 'W'}}));
+}
+
+// A server named by address where nothing listens: the open says so, naming the server,
+// rather than passing on the unrelated errno libcups leaves behind.
+TEST(SpoolerPortAddress, NothingListeningSaysConnectionRefusedNamingTheServer) {
+    // Bound but not listening: connects are refused and nobody else takes the port meanwhile.
+    const int bound = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(bound, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(bound, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::getsockname(bound, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const std::string server = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    {
+        CupsServerScope scope(server);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Port_OpenPrn(kQueue), nullptr);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(1000 * kTimingSlack));
+        EXPECT_EQ(Port_GetLastError(), VK_ERR_SPOOLER_NOT_RUNNING);
+        const std::string text = Port_GetLastErrorText();
+        EXPECT_NE(text.find("cannot reach the print spooler (CUPS) at " + server +
+                            ": connection refused"),
+                  std::string::npos)
+            << text;
+    }
+    ::close(bound);
 }

@@ -67,6 +67,15 @@ int UnfinishedJobs() {
     return count;
 }
 
+int CompletedJobs() {
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    int completed = 0;
+    for (int i = 0; i < count; ++i) completed += jobs[i].state == IPP_JSTATE_COMPLETED;
+    cupsFreeJobs(count, jobs);
+    return completed;
+}
+
 int AllJobs() {
     cups_job_t* jobs = nullptr;
     const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
@@ -267,6 +276,53 @@ TEST_F(SpoolerTicketFaults, FrozenServerBoundsEveryWaitAndCloseEndsAWaitingWrite
     cupsd->Resume();
     std::this_thread::sleep_for(milliseconds(1500));
     EXPECT_TRUE(cupsd->PrintedJobs().empty()) << "a failed ticket printed";
+}
+
+// The server freezes before a ticket's first byte, where the port creates the ticket's job:
+// each write ends by its own time-out (0: 5 s), Port_Close from another thread ends such a
+// write at once, and once the server thaws no part of the abandoned tickets prints, not even
+// the 2-byte first command.
+TEST_F(SpoolerTicketFaults, FrozenBeforeATicketsFirstByteEveryWriteEndsInTimeAndNothingPrints) {
+    const Bytes first = {0x1C, 0x26};
+    cupsd->Pause();
+    struct Row {
+        unsigned timeoutMs;
+        long long boundMs;
+    };
+    for (const Row& row : {Row{2000, 2000}, Row{0, 5000}}) {
+        SCOPED_TRACE("time-out " + std::to_string(row.timeoutMs));
+        const auto start = Clock::now();
+        EXPECT_EQ(Port_Write(handle, first.data(), 2, row.timeoutMs), -1);
+        EXPECT_LT(MillisecondsSince(start), row.boundMs + 1000);
+        EXPECT_EQ(Port_GetLastError(), VK_ERR_TIMED_OUT) << Port_GetLastErrorText();
+        EXPECT_NE(std::string(Port_GetLastErrorText()).find("did not answer in time"),
+                  std::string::npos)
+            << Port_GetLastErrorText();
+        Port_Flush(handle);  // ends the failed ticket
+    }
+
+    int written = 0;
+    Clock::time_point writeEnded;
+    std::thread writer([&] {
+        written = Port_Write(handle, first.data(), 2, 60000);
+        writeEnded = Clock::now();
+    });
+    std::this_thread::sleep_for(milliseconds(500));
+    const auto closeStart = Clock::now();
+    Port_Close(handle);
+    const long long closeMs = MillisecondsSince(closeStart);
+    handle = nullptr;
+    writer.join();
+    EXPECT_EQ(written, -1);
+    EXPECT_LT(std::chrono::duration_cast<milliseconds>(writeEnded - closeStart).count(),
+              400 * kTimingSlack);
+    EXPECT_LT(closeMs, 400 * kTimingSlack);
+
+    cupsd->Resume();
+    std::this_thread::sleep_for(milliseconds(1500));
+    EXPECT_TRUE(cupsd->PrintedJobs().empty()) << "an abandoned ticket printed";
+    EXPECT_EQ(CompletedJobs(), 0) << "an abandoned ticket completed";
+    EXPECT_TRUE(cupsd->PrintedJobs().empty());
 }
 
 // A flush the frozen server cannot confirm says its outcome is unknown; once the server

@@ -3,21 +3,30 @@
 // printer by its ids on a sysfs fixture.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "Eventually.h"
 #include "PseudoTerminal.h"
 #include "SerialStateProbe.h"
 #include "SysfsFixture.h"
 #include "TempDir.h"
+#include "api/vkprinter.h"
 #include "io/VKComIO_posix.h"
 #include "io/VKLptIO_posix.h"
 #include "io/VKUsbBaseOnVidPidIO_posix.h"
@@ -235,7 +244,7 @@ TEST(DevicePorts, MissingBusyForbiddenOrUnusableDevicesFailAndLeaveNothingOpen) 
     };
     const Row rows[] = {
         /* 0 */ {"/dev/vk-no-such-device", false, "does not exist"},
-        /* 1 */ {dir.path(), false, "Is a directory"},
+        /* 1 */ {dir.path(), false, "it is a directory, not a device"},
         /* 2 */ {pty.path(), false, "in use by another program"},
         /* 3 */ {forbidden, true, "permission denied"},
         /* 4 */ {"", false, "no name"},
@@ -331,5 +340,296 @@ TEST(UsbVidPidPort, OpensTheFirstPrinterWithTheIdsAndCarriesBytes) {
                   (std::vector<std::uint8_t>{0x1B, 0x40, 0x0A}))
             << "row " << i;
         port.Close();
+    }
+}
+
+namespace {
+
+struct Kept {
+    int code = VK_ERR_NONE;
+    std::string text;
+};
+
+Kept KeptBy(const VKIO& port) {
+    Kept kept;
+    port.KeptFailure(&kept.code, &kept.text, nullptr);
+    return kept;
+}
+
+// A listening Unix socket bound to a path, for as long as the object lives.
+class BoundSocket {
+public:
+    explicit BoundSocket(const std::string& path) : fd_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        bound_ = fd_ >= 0 &&
+                 bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                 listen(fd_, 1) == 0;
+    }
+    ~BoundSocket() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool bound() const { return bound_; }
+
+private:
+    int fd_;
+    bool bound_ = false;
+};
+
+struct FileState {
+    std::vector<unsigned char> bytes;
+    off_t size = -1;
+    timespec modified{};
+};
+
+FileState StateOf(const std::string& path) {
+    FileState state;
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0) {
+        state.size = status.st_size;
+        state.modified = status.st_mtim;
+    }
+    state.bytes = ReadFileBytes(path);
+    return state;
+}
+
+bool SameState(const FileState& a, const FileState& b) {
+    return a.bytes == b.bytes && a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
+           a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+const std::vector<unsigned char> kTicket = {0x1B, 0x40, 'P', 'A', 'I', 'D', 0x0A, 0x1D,
+                                            0x56, 0x00, 'T', 'H', 'A', 'N', 'K', 'S',
+                                            0x0A, 0x0A, 0x0A, 0x1D, 0x56, 0x01};
+
+void WriteTicket(const std::string& path) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(kTicket.data()), static_cast<std::streamsize>(kTicket.size()));
+}
+
+}  // namespace
+
+// A path given as a printer or serial port that is no character device is refused before
+// anything touches it: a regular file keeps its bytes (a status query once overwrote the
+// first 16), and a FIFO neither reaches its reader nor hands the port's own bytes back.
+TEST(DevicePorts, PathsThatAreNoCharacterDeviceAreRefusedAndLeftAsTheyWere) {
+    TempDir dir;
+    const std::string file = dir.File("ticket.bin");
+    WriteTicket(file);
+    const std::string folder = dir.File("folder");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string readFifo = dir.File("fifo-with-reader");
+    const std::string lonelyFifo = dir.File("fifo-without-reader");
+    ASSERT_EQ(mkfifo(readFifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(lonelyFifo.c_str(), 0600), 0);
+    const int reader = open(readFifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const std::string socketPath = dir.File("socket");
+    BoundSocket listening(socketPath);
+    ASSERT_TRUE(listening.bound());
+    const FileState before = StateOf(file);
+
+    using Opener = std::function<bool(const std::string&, Kept&)>;  // true: something stayed open
+    const std::pair<const char*, Opener> kinds[] = {
+        {"serial port", [](const std::string& path, Kept& kept) {
+             VKComIO_posix port;
+             const bool opened = port.Open(path.c_str(), 9600, 8, 0, 0, 0);
+             kept = KeptBy(port);
+             return opened || port.IsOpen() || port.ReaderRunning();
+         }},
+        {"USB printer", [](const std::string& path, Kept& kept) {
+             VKUsbIO_posix port;
+             const bool opened = port.Open(path.c_str());
+             kept = KeptBy(port);
+             return opened || port.IsOpen() || port.ReaderRunning();
+         }},
+        {"parallel port", [](const std::string& path, Kept& kept) {
+             VKLptIO_posix port;
+             const bool opened = port.Open(path.c_str());
+             kept = KeptBy(port);
+             return opened || port.IsOpen();
+         }},
+    };
+    struct Row {
+        std::string path;
+        const char* what;
+        const char* hint;
+    };
+    const Row rows[] = {
+        /* 0 */ {file, "it is a regular file, not a device", "use the file port (Port_OpenFile)"},
+        /* 1 */ {folder, "it is a directory, not a device", "s there are"},
+        /* 2 */ {readFifo, "it is a named pipe (FIFO), not a device", "s there are"},
+        /* 3 */ {lonelyFifo, "it is a named pipe (FIFO), not a device", "s there are"},
+        /* 4 */ {socketPath, "it is a socket, not a device", "s there are"},
+    };
+    const int descriptors = OpenDescriptorCount();
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        for (const auto& [kind, open] : kinds) {
+            Kept kept;
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_FALSE(open(rows[i].path, kept)) << "row " << i << " " << kind;
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1))
+                << "row " << i << " " << kind;
+            EXPECT_EQ(kept.code, VK_ERR_INVALID_ARGUMENT) << "row " << i << " " << kind << ": " << kept.text;
+            for (const std::string& word :
+                 {"cannot open " + rows[i].path + " as a " + kind, std::string(rows[i].what),
+                  std::string(rows[i].hint)})
+                EXPECT_NE(kept.text.find(word), std::string::npos)
+                    << "row " << i << " " << kind << ": " << kept.text;
+            EXPECT_EQ(OpenDescriptorCount(), descriptors) << "row " << i << " " << kind;
+        }
+    }
+    EXPECT_TRUE(SameState(StateOf(file), before)) << "the file was changed";
+    unsigned char byte;
+    // Empty, and no writer left: the end of input, not a byte.
+    EXPECT_EQ(read(reader, &byte, 1), 0) << "the FIFO's reader got bytes";
+    close(reader);
+
+    // The call interface hands the reason on; a USB printer chosen by its ids is checked the
+    // same way once its device path is known.
+    EXPECT_EQ(Port_OpenUsb(file.c_str()), nullptr);
+    EXPECT_EQ(Port_GetLastError(), VK_ERR_INVALID_ARGUMENT);
+    EXPECT_NE(std::string(Port_GetLastErrorText()).find("regular file"), std::string::npos)
+        << Port_GetLastErrorText();
+    const std::string shmName = "shm/vk-not-a-printer-" + std::to_string(getpid());
+    const std::string shmFile = "/dev/" + shmName;
+    WriteTicket(shmFile);
+    const FileState shmBefore = StateOf(shmFile);
+    if (shmBefore.size != static_cast<off_t>(kTicket.size())) GTEST_SKIP() << "no /dev/shm";
+    SysfsFixture sysfs;
+    sysfs.AddUsbPrinter("lp0", "1-1", 0x1234, 0x5678);
+    sysfs.WriteFile("devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/usbmisc/lp0/uevent",
+                    "MAJOR=180\nMINOR=0\nDEVNAME=" + shmName + "\n");
+    VKUsbBaseOnVidPidIO_posix byIds(sysfs.root());
+    EXPECT_FALSE(byIds.Open("VID:0x1234,PID:0x5678"));
+    EXPECT_FALSE(byIds.IsOpen());
+    EXPECT_EQ(byIds.DevicePath(), shmFile);
+    const Kept kept = KeptBy(byIds);
+    EXPECT_EQ(kept.code, VK_ERR_INVALID_ARGUMENT) << kept.text;
+    EXPECT_NE(kept.text.find(shmFile + " as a USB printer: it is a regular file"), std::string::npos)
+        << kept.text;
+    EXPECT_TRUE(SameState(StateOf(shmFile), shmBefore)) << "the file was changed";
+    unlink(shmFile.c_str());
+}
+
+// Character devices that are no printer may still open (a dry run into /dev/null).
+TEST(DevicePorts, CharacterDevicesSuchAsDevNullOpenAsPrinters) {
+    const unsigned char ticket[] = {0x1B, 0x40, 0x0A};
+    {
+        VKLptIO_posix port;
+        ASSERT_TRUE(port.Open("null")) << port.LastError();
+        EXPECT_EQ(port.Write(ticket, 3, 1000), 3);
+        port.Close();
+    }
+    {
+        VKUsbIO_posix port;
+        ASSERT_TRUE(port.Open("/dev/null")) << port.LastError();
+        EXPECT_EQ(port.Write(ticket, 3, 1000), 3);
+        port.Close();
+    }
+    PrinterHandle* h = Port_OpenLpt("/dev/null");
+    ASSERT_NE(h, nullptr) << Port_GetLastErrorText();
+    EXPECT_EQ(Port_Write(h, ticket, 3, 1000), 3);
+    Port_Close(h);
+}
+
+// A pseudo-terminal keeps 8 data bits and no parity whatever it is asked: the reason names
+// each setting it did not keep, with what it set instead.
+TEST(SerialPort, ARefusedSettingIsNamedWithWhatTheDriverSet) {
+    struct Row {
+        int baud, dataBits, parity, stopBits, flow;
+        std::vector<std::string> named;
+    };
+    const Row rows[] = {
+        /* 0 */ {9600, 8, 3, 0, 0, {"parity mark (it set none)"}},
+        /* 1 */ {9600, 8, 4, 0, 0, {"parity space (it set none)"}},
+        /* 2 */ {19200, 7, 0, 0, 0, {"data bits 7 (it set 8)"}},
+        /* 3 */ {9600, 5, 1, 2, 1, {"data bits 5 (it set 8), parity odd (it set none)"}},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        PseudoTerminal pty;
+        VKComIO_posix port;
+        EXPECT_FALSE(port.Open(pty.path().c_str(), row.baud, row.dataBits, row.parity,
+                               row.stopBits, row.flow))
+            << "row " << i;
+        const Kept kept = KeptBy(port);
+        EXPECT_EQ(kept.code, VK_ERR_SETTING_NOT_SUPPORTED) << "row " << i << ": " << kept.text;
+        EXPECT_NE(kept.text.find("cannot open " + pty.path() + ": the driver cannot do these settings: "),
+                  std::string::npos)
+            << "row " << i << ": " << kept.text;
+        for (const std::string& word : row.named)
+            EXPECT_NE(kept.text.find(word), std::string::npos) << "row " << i << ": " << kept.text;
+        // Settings it kept are not named.
+        for (const char* kept_setting : {"baud rate", "stop bits", "XON/XOFF", "CTS"})
+            EXPECT_EQ(kept.text.find(kept_setting), std::string::npos)
+                << "row " << i << ": " << kept.text;
+    }
+}
+
+// A printer that hangs up (the far end of the line closes) before or while a write waits
+// is a closed connection for that write and for every later call, never a write that merely
+// timed out or an input/output error.
+TEST(SerialPort, APrinterHangingUpIsAClosedConnectionForTheWriteAndLaterCalls) {
+    using std::chrono::milliseconds;
+    struct Row {
+        const char* name;
+        bool hangUpFirst;  // the printer hangs up before the write starts
+        int timeoutMs;     // 200000 lies past the port's own cap for the write, 5000 within it
+    };
+    const Row rows[] = {
+        /* 0 */ {"during a write within the cap", false, 5000},
+        /* 1 */ {"during a write past the cap", false, 200000},
+        /* 2 */ {"before the write", true, 5000},
+    };
+    const std::vector<unsigned char> big(1 << 20, 0x55);  // far more than a terminal holds
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        PseudoTerminal pty;
+        PrinterHandle* h = Port_OpenCom(pty.path().c_str(), 115200, 8, 0, 0, 0);
+        ASSERT_NE(h, nullptr) << "row " << i << ": " << Port_GetLastErrorText();
+        std::thread hangUp;
+        if (row.hangUpFirst) {
+            pty.CloseMaster();
+            std::this_thread::sleep_for(milliseconds(100));
+        } else {
+            hangUp = std::thread([&] {
+                std::this_thread::sleep_for(milliseconds(300));
+                pty.CloseMaster();
+            });
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const int written = Port_Write(h, big.data(), static_cast<int>(big.size()), row.timeoutMs);
+        const auto took = std::chrono::steady_clock::now() - start;
+        const int code = Port_GetLastError();
+        const std::string text = Port_GetLastErrorText();
+        if (hangUp.joinable()) hangUp.join();
+        EXPECT_LT(written, static_cast<int>(big.size())) << "row " << i << " " << row.name;
+        if (!row.hangUpFirst) {
+            EXPECT_GT(written, 0) << "row " << i << " " << row.name;
+        }
+        EXPECT_LT(took, milliseconds(2000 * kTimingSlack)) << "row " << i << " " << row.name;
+        EXPECT_EQ(code, VK_ERR_CONNECTION_CLOSED) << "row " << i << " " << row.name << ": " << text;
+        for (const std::string& word : {"serial port " + pty.path() + " hung up",
+                                        std::string("switched off or unplugged"),
+                                        std::string("the port is closed")})
+            EXPECT_NE(text.find(word), std::string::npos) << "row " << i << " " << row.name << ": " << text;
+        if (written > 0) {
+            EXPECT_NE(text.find("it took " + std::to_string(written) + " of " +
+                                std::to_string(big.size()) + " bytes"),
+                      std::string::npos)
+                << "row " << i << " " << row.name << ": " << text;
+        }
+
+        // Later calls find the port closed, for the same reason.
+        const unsigned char feed = 0x0A;
+        EXPECT_TRUE(Eventually([&] { return Port_Write(h, &feed, 1, 500) == -1; },
+                               milliseconds(3000 * kTimingSlack)))
+            << "row " << i;
+        EXPECT_EQ(Port_GetLastError(), VK_ERR_CONNECTION_CLOSED) << "row " << i << ": " << Port_GetLastErrorText();
+        EXPECT_NE(std::string(Port_GetLastErrorText()).find("hung up"), std::string::npos)
+            << "row " << i << ": " << Port_GetLastErrorText();
+        Port_Close(h);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cups/cups.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -105,4 +106,25 @@ TEST(EnumPrinterQueues, UnreachableServerListsNothing) {
     EXPECT_EQ(enumerator.Enumerate(narrow, sizeof narrow, &required), 0);
     EXPECT_EQ(required, 0);
     EXPECT_EQ(narrow[0], '\x7F');
+}
+
+// A frozen server (SIGSTOP: it takes connections and answers nothing): the listing ends
+// empty within its documented 5 s, not later.
+TEST(EnumPrinterQueues, FrozenServerListsNothingWithinFiveSeconds) {
+    if (!PrivateCupsd::Installed()) GTEST_SKIP() << "cupsd is not installed";
+    PrivateCupsd cupsd;
+    std::string failure;
+    ASSERT_TRUE(cupsd.Start(failure)) << failure;
+    CupsServerScope server(cupsd.socketPath());
+    ASSERT_TRUE(cupsd.AddQueue("Receipt_80")) << cupsd.lpadminLog();
+    cupsd.Pause();
+    char16_t wide[64] = {};
+    int required = -1;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Port_EnumPrn(wide, sizeof wide, &required), 0);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(required, 0);
+    EXPECT_LT(took.count(), 5500);
+    cupsd.Resume();
 }

@@ -10,6 +10,8 @@
 
 #include "HexBytes.h"
 #include "ScriptedPort.h"
+#include "io/ThreadLastError.h"
+#include "api/vkprinter.h"
 #include "printer/VKPosPrinter.h"
 
 namespace {
@@ -231,6 +233,85 @@ TEST(SilentPrinter, OneRequestPerQuietSecondUntilTheDeadline) {
             EXPECT_GE(port.writeTimes[i] - port.writeTimes[i - 1], milliseconds(950)) << "request " << i;
         EXPECT_EQ(port.clearInputCalls, 1) << "stale input is dropped once, before asking";
     }
+}
+
+// -2 and -3 are failures like -1: the caller's thread learns why, not an older reason.
+TEST(Queries, PartialWritesAndFailedReadsSayWhy) {
+    struct Row {
+        const char* name;
+        std::function<void(ScriptedPort&)> script;
+        std::function<int(VKPosPrinter&)> query;
+        int expected;
+        int code;
+        const char* words;
+    };
+    const Row rows[] = {
+        /* 0 */ {"buffer, read fails", [](ScriptedPort& p) { p.ScriptReadFailure(-1); },
+                 [](VKPosPrinter& p) { return p.QueryPrinterBufferEmpty(1000); }, -3, VK_ERR_IO,
+                 "reading the answer to the buffer request failed"},
+        /* 1 */ {"buffer, partial write", [](ScriptedPort& p) { p.acceptLimit = 1; },
+                 [](VKPosPrinter& p) { return p.QueryPrinterBufferEmpty(1000); }, -2,
+                 VK_ERR_WRITE_INCOMPLETE, "the buffer request went out only in part"},
+        /* 2 */ {"status, partial write", [](ScriptedPort& p) { p.acceptLimit = 5; },
+                 [](VKPosPrinter& p) { return p.QueryPrinterStatus(1000); }, -1,
+                 VK_ERR_WRITE_INCOMPLETE, "the status request went out only in part"},
+        /* 3 */ {"result, read fails", [](ScriptedPort& p) { p.ScriptReadFailure(-1); },
+                 [](VKPosPrinter& p) { return p.QueryPrintResult(5, 1000); }, -3, VK_ERR_IO,
+                 "reading the answer to the print-result request failed"},
+        /* 4 */ {"result, partial write", [](ScriptedPort& p) { p.acceptLimit = 3; },
+                 [](VKPosPrinter& p) { return p.QueryPrintResult(5, 1000); }, -2,
+                 VK_ERR_WRITE_INCOMPLETE, "the print-result request went out only in part"},
+    };
+    for (const Row& row : rows) {
+        ThreadLastError::Set(VK_ERR_HOST_UNKNOWN, "an older, unrelated failure");
+        ScriptedPort port;
+        ASSERT_TRUE(port.Open("scripted"));
+        row.script(port);
+        VKPosPrinter printer;
+        printer.SetIO(&port);
+        EXPECT_EQ(row.query(printer), row.expected) << row.name;
+        EXPECT_EQ(ThreadLastError::Code(), row.code) << row.name;
+        EXPECT_NE(std::string(ThreadLastError::Text()).find(row.words), std::string::npos)
+            << row.name << ": " << ThreadLastError::Text();
+    }
+}
+
+// A time-out of 0 still takes a prompt answer, and gives up on a silent printer within about
+// a second.
+TEST(Queries, ATimeOutOfZeroCatchesAPromptAnswer) {
+    struct Row {
+        const char* name;
+        Bytes answer;
+        std::function<int(VKPosPrinter&)> query;
+        int expected;
+    };
+    const Row rows[] = {
+        /* 0 */ {"status", {0x16, 0x12, 0x12, 0x16},
+                 [](VKPosPrinter& p) { return p.QueryPrinterStatus(0); }, 0x16121216},
+        /* 1 */ {"buffer", {0x00}, [](VKPosPrinter& p) { return p.QueryPrinterBufferEmpty(0); }, 0},
+        /* 2 */ {"result", {0x37, 0x22, 5, 0, 0, 0, 0},
+                 [](VKPosPrinter& p) { return p.QueryPrintResult(5, 0); }, 0},
+        /* 3 */ {"buffer, negative", {0x00},
+                 [](VKPosPrinter& p) { return p.QueryPrinterBufferEmpty(-5); }, 0},
+    };
+    for (const Row& row : rows) {
+        ScriptedPort port;
+        ASSERT_TRUE(port.Open("scripted"));
+        port.ScriptSilence(milliseconds(30));  // the answer takes a moment, as on a wire
+        port.ScriptRead(row.answer);
+        VKPosPrinter printer;
+        printer.SetIO(&port);
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(row.query(printer), row.expected) << row.name;
+        ::testing::internal::GetCapturedStdout();
+    }
+    ScriptedPort silent;
+    ASSERT_TRUE(silent.Open("silent"));
+    VKPosPrinter printer;
+    printer.SetIO(&silent);
+    const auto start = Clock::now();
+    EXPECT_EQ(printer.QueryPrinterBufferEmpty(0), -4);
+    EXPECT_LT(Clock::now() - start, milliseconds(2500));
 }
 
 TEST(Queries, WithoutAPortEachFailsWithMinusOne) {

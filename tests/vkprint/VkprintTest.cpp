@@ -364,3 +364,48 @@ TEST(VkprintPorts, MissingDevicesSayWhich) {
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
     }
 }
+
+// A job is done when the printer has all of it: the printer's answers to the status requests
+// inside the job, never read, must not cut its end off; a printer that stops reading fails
+// the run with the count.
+TEST(VkprintDelivery, ARawJobArrivesWholeOrTheRunFails) {
+    TempDir dir;
+    const std::string path = dir.File("job.bin");
+    {
+        Bytes job(300 * 1024);
+        for (std::size_t i = 0; i < job.size(); ++i)
+            job[i] = static_cast<std::uint8_t>(0x20 + (i * 7) % 0x5f);
+        for (std::size_t at : {std::size_t{50000}, std::size_t{150000}, job.size() - 3}) {
+            job[at] = 0x10;
+            job[at + 1] = 0x04;
+            job[at + 2] = 0x01;
+        }
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(job.data()), static_cast<std::streamsize>(job.size()));
+    }
+    ProgramOptions options;
+    options.unset = {"VKPRINT_PORT"};
+    for (int run = 0; run < 5; ++run) {
+        VirtualPrinter printer;
+        printer.SetRecording(false);
+        const unsigned short port = printer.ListenTcp();
+        ASSERT_NE(port, 0);
+        const ProgramRun result = RunProgram(
+            {kProgram, "raw", "--file", path, "--port", "tcp://127.0.0.1:" + std::to_string(port)},
+            options);
+        EXPECT_EQ(result.exitStatus, 0) << "run " << run << ": " << result.err;
+        ASSERT_TRUE(printer.WaitForConnectionsEnded(1, std::chrono::milliseconds(5000)));
+        EXPECT_EQ(printer.ReceivedCount(), 300u * 1024u) << "run " << run;
+    }
+
+    VirtualPrinter stalled;
+    stalled.SetRecording(false);
+    stalled.StopReadingAfter(100000);
+    const unsigned short port = stalled.ListenTcp();
+    ASSERT_NE(port, 0);
+    const ProgramRun result = RunProgram(
+        {kProgram, "raw", "--file", path, "--port", "tcp://127.0.0.1:" + std::to_string(port)},
+        options);
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_NE(result.err.find("did not take the last "), std::string::npos) << result.err;
+}

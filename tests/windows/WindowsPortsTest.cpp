@@ -204,6 +204,44 @@ TEST(WindowsTcp, BytesFromThePeerAndItsHangUpReachTheCallbacks) {
     Port_Close(h);
 }
 
+// A printer that talks back while a job streams (and at its end) must still get all of it:
+// closing with its words unread must not reset the connection and cut the job short. The
+// peer reads until the end of the stream, as a printer does, then closes.
+TEST(WindowsTcp, EveryJobArrivesWholeWhenThePrinterTalksBack) {
+    Listener listener;
+    ASSERT_NE(listener.port, 0);
+    constexpr int kJobs = 20;
+    constexpr int kSize = 300 * 1024;
+    std::vector<unsigned char> job(kSize);
+    for (int i = 0; i < kSize; ++i) job[i] = static_cast<unsigned char>(0x20 + (i * 7) % 0x5f);
+    for (int job_number = 0; job_number < kJobs; ++job_number) {
+        PrinterHandle* h = Port_OpenTcp("127.0.0.1", listener.port, 3000);
+        ASSERT_NE(h, nullptr) << LastErrorText();
+        std::atomic<long long> taken{-1};
+        std::thread printer([&] {
+            Socket peer(listener.Accept());
+            long long total = 0;
+            bool spoke = false;
+            char buffer[8192];
+            for (;;) {
+                const int n = recv(peer.get(), buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                total += n;
+                if (!spoke && total >= 100000) {
+                    spoke = true;
+                    send(peer.get(), "\x14", 1, 0);
+                }
+            }
+            send(peer.get(), "\x14\x14", 2, 0);  // a last word nobody reads
+            taken = total;
+        });
+        EXPECT_EQ(Port_Write(h, job.data(), kSize, 10000), kSize) << "job " << job_number;
+        EXPECT_EQ(Port_CloseChecked(h), 1) << "job " << job_number << ": " << LastErrorText();
+        printer.join();
+        EXPECT_EQ(taken.load(), kSize) << "job " << job_number;
+    }
+}
+
 TEST(WindowsTcp, WriteToAPeerThatNeverReadsEndsWithinItsTimeOut) {
     Listener listener;
     PrinterHandle* h = Port_OpenTcp("127.0.0.1", listener.port, 3000);

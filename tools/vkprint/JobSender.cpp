@@ -37,5 +37,4 @@ void SendJob(PrinterHandle* handle, const std::vector<unsigned char>& bytes,
     if (sent < bytes.size())
         throw Failure(WithLibraryReason("the printer stopped taking data (" +
                                         HowFar(sent, bytes.size()) + ")"));
-    Port_Flush(handle);
 }

@@ -1,6 +1,6 @@
 // Writes a job to the printer's port in chunks, so a long write shows progress and Ctrl-C
-// can end it between or inside chunks (the interruption closes the port), then ends the
-// document (a CUPS queue prints it as one job).
+// can end it between or inside chunks (the interruption closes the port). The job is done
+// only once PrinterPort::Finish saw it delivered (a CUPS queue prints it as one job then).
 #ifndef VK_TOOLS_VKPRINT_JOBSENDER_H
 #define VK_TOOLS_VKPRINT_JOBSENDER_H
 

@@ -30,6 +30,7 @@ int ComposeAndSend(const Invocation& invocation, const std::string& label, Compo
         job = composer.Take();
     }
     SendJob(port.Handle(), job, label);
+    port.Finish();
     return 0;
 }
 
@@ -142,6 +143,7 @@ int RunRaw(const Invocation& invocation) {
     }
     PrinterPort port(invocation);
     SendJob(port.Handle(), bytes, "raw");
+    port.Finish();
     return 0;
 }
 

@@ -50,3 +50,10 @@ PrinterPort::PrinterPort(const Invocation& invocation) {
 }
 
 PrinterPort::~PrinterPort() { Port_Close(handle_); }
+
+void PrinterPort::Finish() {
+    PrinterHandle* handle = handle_;
+    handle_ = nullptr;
+    if (Port_CloseChecked(handle) != 1)
+        throw Failure(WithLibraryReason("the printer did not take the whole job"));
+}

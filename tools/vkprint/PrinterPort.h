@@ -19,6 +19,9 @@ public:
     PrinterPort& operator=(const PrinterPort&) = delete;
 
     PrinterHandle* Handle() const { return handle_; }
+    // Closes the port once the printer took everything written (a print queue's job ended,
+    // a TCP printer read the whole stream); Failure with the library's reason otherwise.
+    void Finish();
 
 private:
     PrinterHandle* handle_ = nullptr;

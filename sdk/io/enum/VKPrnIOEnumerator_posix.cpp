@@ -1,6 +1,7 @@
 #include "io/enum/VKPrnIOEnumerator_posix.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "io/CupsServerConnection_posix.h"
 
@@ -26,16 +27,33 @@ std::vector<std::string> VKPrnIOEnumerator_posix::ListEntries() {
     if (now >= deadline_) return {};
     CupsServerConnection connection;
     if (!connection.Connect(deadline_)) return {};
-    cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(connection.Http(), &dests);
+    // Asked by hand: cupsGetDests2 also asks for the default destination with waits of its
+    // own, browses the network for printers that are no queues, and reads lpoptions.
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    static const char* const kWanted[] = {"printer-name"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1,
+                  nullptr, kWanted);
+    ipp_t* response = connection.Request(request, "/");
     if (connection.GaveUp()) deadline_ = now;  // the second listing would wait in vain
     std::vector<std::string> names;
     try {
-        names = QueueNames(count, dests);
+        for (ipp_attribute_t* attribute = response ? ippFirstAttribute(response) : nullptr;
+             attribute; attribute = ippNextAttribute(response)) {
+            const char* attributeName = ippGetName(attribute);
+            if (!attributeName || std::strcmp(attributeName, "printer-name") != 0 ||
+                ippGetValueTag(attribute) != IPP_TAG_NAME)
+                continue;
+            const char* name = ippGetString(attribute, 0, nullptr);
+            if (!name || !*name || std::find(names.begin(), names.end(), name) != names.end())
+                continue;
+            names.emplace_back(name);
+        }
     } catch (...) {
-        cupsFreeDests(count, dests);
+        ippDelete(response);
         throw;
     }
-    cupsFreeDests(count, dests);
+    ippDelete(response);
     return names;
 }

@@ -8,7 +8,8 @@
  *   slow    nothing special on read
  * In every mode a write takes at most 8 KiB and submits it as a transfer that completes
  * 100 ms later; until then writes fail with EAGAIN and poll() withholds POLLOUT, and close()
- * cancels it. Completed transfers are appended to "<path>.delivered".
+ * cancels it. Completed transfers are appended to "<path>.delivered". fstat() tells a character
+ * device, as for the real node, so the port takes it for one.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -21,6 +22,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -209,4 +211,23 @@ int close(int fd) {
     }
     pthread_mutex_unlock(&lock);
     return REAL(close)(fd);
+}
+
+/* Takes the lock. A stand-in's mode says character device; anything else is left as it is. */
+static void AsCharacterDevice(int fd, mode_t* mode) {
+    pthread_mutex_lock(&lock);
+    if (Find(fd)) *mode = (*mode & ~S_IFMT) | S_IFCHR;
+    pthread_mutex_unlock(&lock);
+}
+
+int fstat(int fd, struct stat* status) {
+    const int result = REAL(fstat)(fd, status);
+    if (result == 0) AsCharacterDevice(fd, &status->st_mode);
+    return result;
+}
+
+int fstat64(int fd, struct stat64* status) {
+    const int result = REAL(fstat64)(fd, status);
+    if (result == 0) AsCharacterDevice(fd, &status->st_mode);
+    return result;
 }
