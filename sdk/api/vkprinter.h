@@ -413,8 +413,11 @@ VKPRINTER_API void Port_Close(PrinterHandle* handle);
  * A TCP port first shuts down its sending side and keeps reading (and discarding) what the
  * printer still sends until the printer closes too, while the printer keeps taking bytes:
  * it gives up after 2 s in which the printer took nothing, or 30 s in all. Unread replies
- * therefore never make the system reset the connection and cut off the end of a job. Port_Close
- * does the same; this call only adds the answer.
+ * therefore never make the system reset the connection and cut off the end of a job. A close
+ * that ends a write still waiting in another thread gives that job up and does not wait. On
+ * Windows the system does not tell how much the printer took: a printer that stopped reading
+ * is reported by the write that could not finish. Port_Close does the same; this call only
+ * adds the answer.
  * @param handle in: the port
  * @return 1 when the port closed with nothing lost; 0 when bytes written were not taken (the
  *         last error gives the count and why: VK_ERR_WRITE_INCOMPLETE, VK_ERR_CONNECTION_CLOSED,

@@ -90,6 +90,7 @@ bool VKTcpClientIO_posix::Connect(const char* localAddress, const char* host,
         return false;
     }
     if (!CreateSocket(SOCK_STREAM)) return false;
+    writeCutByClose_.store(false);
     sockaddr_in peer = PeerAddress(0, port);
     const bool connected = (!localAddress || !*localAddress || Bind(localAddress, 0)) &&
                            ResolveHost(host, &peer.sin_addr.s_addr) &&
@@ -130,7 +131,10 @@ int VKTcpClientIO_posix::SendWithin(const unsigned char* bytes, int length, int 
         const auto ready = socket_.WaitFor(use.Fd(), POLLOUT, left, nullptr, watch);
         if (ready == PolledDescriptor::WaitResult::TimedOut) break;
         if (ready == PolledDescriptor::WaitResult::Interrupted) return sent;  // the caller says why
-        if (ready == PolledDescriptor::WaitResult::Closing) return sent > 0 ? sent : -1;
+        if (ready == PolledDescriptor::WaitResult::Closing) {
+            writeCutByClose_.store(true);  // the job is given up: the close need not wait
+            return sent > 0 ? sent : -1;
+        }
         if (ready == PolledDescriptor::WaitResult::Failed) {
             error_.SetFromErrno("send: poll", errno);
             return sent > 0 ? sent : -1;
@@ -191,6 +195,13 @@ void VKTcpClientIO_posix::FinishSending(int fd) {
     int unacknowledged = UnacknowledgedBytes(fd);
     int resetError = 0;
     bool peerClosed = !halfClosed;
+    if (writeCutByClose_.exchange(false)) {
+        // An abandoned job: nothing to wait for, only no unread bytes to leave behind.
+        unsigned char discard[4096];
+        while (::recv(fd, discard, sizeof discard, MSG_DONTWAIT) > 0) {
+        }
+        return;
+    }
     unsigned char discard[4096];
     while (!peerClosed && resetError == 0) {
         const Clock::time_point now = Clock::now();

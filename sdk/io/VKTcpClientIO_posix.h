@@ -41,6 +41,10 @@ protected:
     void FinishSending(int fd) override;
 
 private:
+    // A close ended a write that was still waiting for room: the job is abandoned, and its
+    // caller has the count already.
+    std::atomic<bool> writeCutByClose_{false};
+
     bool ResolveHost(const char* host, std::uint32_t* address);
     bool ConnectWithin(const sockaddr_in& peer, unsigned timeoutMs);
     int SendWithin(const unsigned char* bytes, int length, int waitMs);

@@ -98,6 +98,7 @@ bool VKTcpClientIO_win::Connect(const char* localAddress, const char* host,
         return false;
     }
     if (!CreateSocket(SOCK_STREAM)) return false;
+    writeCutByClose_.store(false);
     std::uint32_t address = 0;
     const bool connected = (!localAddress || !*localAddress || Bind(localAddress, 0)) &&
                            ResolveHost(host, &address) &&
@@ -141,7 +142,10 @@ int VKTcpClientIO_win::SendWithin(const unsigned char* bytes, int length, int wa
             socket_.WaitFor(EventedSocket::Need::Write, slice, nullptr, watch, &waitFailure);
         if (ready == EventedSocket::WaitResult::TimedOut) continue;  // the loop looks again
         if (ready == EventedSocket::WaitResult::Interrupted) return sent;  // the caller says why
-        if (ready == EventedSocket::WaitResult::Closing) return sent > 0 ? sent : -1;
+        if (ready == EventedSocket::WaitResult::Closing) {
+            writeCutByClose_.store(true);  // the job is given up: the close need not wait
+            return sent > 0 ? sent : -1;
+        }
         if (ready == EventedSocket::WaitResult::Failed) {
             KeepSocketError("send: wait", waitFailure);
             return sent > 0 ? sent : -1;
@@ -197,6 +201,12 @@ void VKTcpClientIO_win::FinishSending(std::uintptr_t handle) {
     bool peerClosed = ::shutdown(s, SD_SEND) != 0;
     int resetError = 0;
     char discard[4096];
+    if (writeCutByClose_.exchange(false)) {
+        // An abandoned job: nothing to wait for, only no unread bytes to leave behind.
+        while (::recv(s, discard, sizeof discard, 0) > 0) {
+        }
+        return;
+    }
     while (!peerClosed && resetError == 0) {
         const Clock::time_point end = std::min(idleEnd, limit);
         const Clock::time_point now = Clock::now();

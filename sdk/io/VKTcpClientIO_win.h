@@ -47,6 +47,10 @@ protected:
     void FinishSending(std::uintptr_t socket) override;
 
 private:
+    // A close ended a write that was still waiting for room: the job is abandoned, and its
+    // caller has the count already.
+    std::atomic<bool> writeCutByClose_{false};
+
     bool ResolveHost(const char* host, std::uint32_t* address);
     bool ConnectWithin(std::uint32_t address, unsigned short port, unsigned timeoutMs);
     int SendWithin(const unsigned char* bytes, int length, int waitMs);

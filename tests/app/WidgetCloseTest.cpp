@@ -232,11 +232,9 @@ TEST_P(WidgetClosePeers, ClosePortDuringAWaitingWriteKeepsTheWindowAnswering)
         const int ticksBefore = ticks.count;
         QTest::qWait(300);
         EXPECT_GE(ticks.count - ticksBefore, 3) << "the event loop did not run while closing";
-    } else {
-        // The port's close ended the waiting write and returned at once: nothing to show.
-        EXPECT_EQ(GetParam(), Peer::StoppedPrintServer)
-            << "a printer that does not read gets time to take the data and hang up";
     }
+    // Otherwise the port's close ended the waiting write (the job is given up) and returned
+    // at once: nothing to show.
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return showsNoPort(); }, kClosedWithinMs))
         << "still closing after " << clock.elapsed() << " ms: " << str(status());
@@ -289,4 +287,39 @@ TEST_F(WidgetClose, AQuickCloseShowsTheClosedPortAtOnce)
     EXPECT_TRUE(showsNoPort());
     EXPECT_EQ(str(status()), str(text("Port closed.")));
     EXPECT_TRUE(cupsd->PrintedJobs().empty()) << "a port without a ticket printed something";
+}
+
+// A close that waits for the printer to take the end of a finished job (a TCP printer that
+// stopped reading after the job went into the system's buffers) shows "Closing …" and keeps
+// the window answering until the close gives up.
+TEST_F(WidgetClose, AClosingWaitForThePrinterShowsClosingAndKeepsTheWindowAnswering)
+{
+    startWindow();
+    printer = std::make_unique<VirtualPrinter>();
+    const unsigned short port = printer->ListenTcp(0);
+    ASSERT_NE(port, 0) << printer->LastError();
+    child<QRadioButton>("rbTcp")->click();
+    child<QComboBox>("cbxNetPrinterIP")->setEditText("127.0.0.1");
+    child<QLineEdit>("lineEditTcpPort")->setText(QString::number(port));
+    child<QAbstractButton>("btnOpenPort")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !widget->isOpening(); }, 15000));
+    ASSERT_TRUE(showsPort()) << str(status());
+    ASSERT_TRUE(printer->WaitForConnectionsAccepted(1, 5s));
+    printer->SetReading(false);
+    child<QAbstractButton>("btnPrintText")->click();  // small: the system's buffers take it
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !widget->jobQueue()->busy(); }, 5000));
+
+    Ticks ticks;
+    QElapsedTimer clock;
+    clock.start();
+    child<QAbstractButton>("btnClosePort")->click();
+    EXPECT_LT(clock.elapsed(), 1000) << "the click waited for the close";
+    ASSERT_TRUE(widget->isClosingPort()) << "the close did not wait for the printer";
+    EXPECT_EQ(str(status()), str(text("Closing …")));
+    const int ticksBefore = ticks.count;
+    QTest::qWait(500);
+    EXPECT_GE(ticks.count - ticksBefore, 5) << "the event loop did not run while closing";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showsNoPort(); }, kClosedWithinMs))
+        << "still closing after " << clock.elapsed() << " ms: " << str(status());
+    EXPECT_EQ(str(status()), str(text("Port closed.")));
 }
