@@ -1,9 +1,9 @@
 #include "PortCloser.h"
 
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -39,9 +39,11 @@ void PortCloser::close(PrinterHandle* handle, std::shared_ptr<void> keepAlive)
         ++state_->running;
     }
     std::shared_ptr<State> state = state_;
-    std::thread([state, handle, keepAlive = std::move(keepAlive)] {
+    auto work = [state, handle, keepAlive = std::move(keepAlive)] {
+        const bool wasClosingHere = closingHere;
         closingHere = true;
         Port_Close(handle);
+        closingHere = wasClosingHere;
         std::lock_guard<std::mutex> lock(state->mutex);
         --state->running;
         // Posted under the lock, so the closer cannot go away in between.
@@ -50,7 +52,13 @@ void PortCloser::close(PrinterHandle* handle, std::shared_ptr<void> keepAlive)
                 owner, [owner, handle] { emit owner->closed(handle); }, Qt::QueuedConnection);
         }
         state->done.notify_all();
-    }).detach();
+    };
+    try {
+        std::thread(work).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: closing here may wait, but the port still closes once.
+        work();
+    }
 }
 
 int PortCloser::pending() const
