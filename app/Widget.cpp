@@ -47,6 +47,15 @@ QString defaultOutputFilePath()
 constexpr int kTextFeedLines = 3;
 constexpr int kSendCmdTimeoutMs = 60000;
 constexpr int kUtf8MultiByteEncoding = 1;
+constexpr int kGbkMultiByteEncoding = 0;
+
+// The Text page's printer encodings: the two multi-byte ones, then the code pages the SDK
+// converts to (AUTO picks among them per run of text). The names are the SDK's.
+const char* const kTextEncodings[] = {
+    "UTF-8",   "GBK",     "AUTO",    "CP437",   "CP850",   "CP852",   "CP858",
+    "CP860",   "CP863",   "CP865",   "CP866",   "CP737",   "CP857",   "WPC1250",
+    "WPC1251", "WPC1252", "WPC1253", "WPC1254", "WPC1257", "ISO-8859-15",
+};
 
 }  // namespace
 
@@ -130,6 +139,9 @@ Widget::Widget(QWidget* parent)
     functionTestGroups = buildFunctionTestGroups();
     for (const FunctionTestGroup& group : functionTestGroups)
         ui->listWidgetFunctionTest->addItem(group.name);
+
+    for (const char* encoding : kTextEncodings)
+        ui->cbxTextEncoding->addItem(QString::fromLatin1(encoding));
 
     // Adding the first type selects it, and its change handler fills lineEditBarcode.
     ui->cbxBarcodeType->addItems(barcodeTypeNames);
@@ -787,13 +799,27 @@ void Widget::on_listWidgetDetailTest_itemClicked(QListWidgetItem* item)
 void Widget::on_btnPrintText_clicked()
 {
     const QString text = ui->plainTextEditText->toPlainText();
-    submitPrinterJob(ui->btnPrintText->text(), [text](PrinterHandle* h) {
-        // utf16() is zero-terminated. Only the line feed's result tells whether the port
-        // took it.
-        const auto* utf16 = reinterpret_cast<const char16_t*>(text.utf16());
-        Pos_SetMultiByteMode(h);
-        Pos_SetMultiByteEncoding(h, kUtf8MultiByteEncoding);
-        Pos_PrintTextUTF8(h, utf16);
+    const QByteArray encoding = ui->cbxTextEncoding->currentText().toLatin1();
+    submitPrinterJob(ui->btnPrintText->text(), [text, encoding](PrinterHandle* h) {
+        if (encoding == "UTF-8") {
+            // utf16() is zero-terminated. Only the line feed's result tells whether the port
+            // took it.
+            const auto* utf16 = reinterpret_cast<const char16_t*>(text.utf16());
+            Pos_SetMultiByteMode(h);
+            Pos_SetMultiByteEncoding(h, kUtf8MultiByteEncoding);
+            Pos_PrintTextUTF8(h, utf16);
+        } else {
+            if (encoding == "GBK") {
+                Pos_SetMultiByteMode(h);
+                Pos_SetMultiByteEncoding(h, kGbkMultiByteEncoding);
+            }
+            // A text the encoding cannot hold sends nothing; the reason names the character.
+            if (!Pos_PrintTextUtf8Bytes(h, text.toUtf8().constData(), encoding.constData())) {
+                MessageBoxPresenter::showWriteFailed();
+                Port_Flush(h);
+                return;
+            }
+        }
         if (!Pos_FeedLines(h, kTextFeedLines))
             MessageBoxPresenter::showWriteFailed();
         Port_Flush(h);

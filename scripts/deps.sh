@@ -55,8 +55,13 @@ vk_run_fuzz() {
   local seeds="$VK_ROOT/fuzz/corpus/$target" scratch
   scratch=$(mktemp -d)
   local rc=0
+  # The paper simulator takes streams as large as its costliest known ones: 256 KiB of any
+  # of its bomb-* seeds costs ~3 s at most under the sanitizers, so one past the time-out is a
+  # fault.
+  local limits=(-timeout=10)
+  if [ "$target" = paper_renderer ]; then limits=(-timeout=10 -max_len=262145); fi
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$VK_ROOT/build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
+    "$VK_ROOT/build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" "${limits[@]}" \
     -rss_limit_mb=2048 -close_fd_mask=1 -print_final_stats=1 \
     -artifact_prefix="$VK_ROOT/build-fuzz/fuzz/$target-" "$scratch" "$seeds" || rc=$?
   rm -rf "$scratch"

@@ -404,6 +404,14 @@
         <translation>打印文本</translation>
     </message>
     <message>
+        <source>Printer encoding:</source>
+        <translation>打印机编码：</translation>
+    </message>
+    <message>
+        <source>UTF-8 and GBK print in the printer&apos;s multi-byte mode; AUTO picks the printer&apos;s code pages (ESC t) per run of text, for receipts in any European language</source>
+        <translation>UTF-8 和 GBK 使用打印机的多字节模式打印；AUTO 按文本段自动选择打印机的代码页（ESC t），可打印各种欧洲语言的小票</translation>
+    </message>
+    <message>
         <source>Print barcode</source>
         <translation>打印条码</translation>
     </message>

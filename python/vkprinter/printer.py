@@ -32,6 +32,10 @@ ALIGNMENTS = {"left": 0, "center": 1, "centre": 1, "right": 2}
 TEXT_POSITIONS = {"none": 0, "above": 1, "below": 2, "both": 3}
 DENSITIES = {"light": 0, "normal": 1, "dark": 2}
 ENCODINGS = {"utf-8": 1, "utf8": 1, "gbk": 0}
+# Single-byte code pages (ESC t) the library converts to with its own tables, and "auto".
+CODE_PAGES = ("cp437", "cp737", "cp850", "cp852", "cp857", "cp858", "cp860", "cp863", "cp865",
+              "cp866", "wpc1250", "wpc1251", "wpc1252", "wpc1253", "wpc1254", "wpc1257",
+              "iso-8859-15")
 # Placement codes of the page-mode drawing calls.
 PLACEMENTS = {"left": -1, "top": -1, "center": -2, "centre": -2, "middle": -2, "right": -3,
               "bottom": -3}
@@ -345,15 +349,39 @@ class Printer:
         """Prints text as it stands (add "\\n" to end the line).
 
         A str is sent in encoding ("utf-8" or "gbk"), after the two commands that tell the
-        printer so (multi-byte mode, then the encoding); bytes are sent unchanged.
+        printer so (multi-byte mode, then the encoding); bytes are sent unchanged. For printers
+        that print from code pages, encoding may also name one ("cp858", "wpc1252", ... see
+        CODE_PAGES), or be "auto": the library then picks a page per run of characters and
+        switches (ESC t) only when the page in force lacks the next one; Chinese goes out in
+        multi-byte mode. A character the choice cannot print raises before anything is sent.
         """
-        if isinstance(text, str):
+        if isinstance(text, str) and str(encoding).lower() in CODE_PAGES + ("auto",):
+            self._call("Pos_PrintTextUtf8Bytes", _library.narrow(text, "text"),
+                       str(encoding).upper().encode())
+        elif isinstance(text, str):
             # Everything is checked before the first command goes out.
             wide, code = _library.wide(text), choose(ENCODINGS, encoding, "encoding")
             self._announce(code)
             self._call("Pos_PrintTextUTF8" if code == 1 else "Pos_PrintTextGBK", wide)
         else:
             self._call("Pos_PrintText", _library.narrow(text, "text"))
+
+    def code_page_number(self, page: str, number: Optional[int]) -> None:
+        """Tells the library which ESC t number selects page on this printer (None: the
+        printer lacks the page). The default numbering is the common one (0 cp437, 2 cp850,
+        16 wpc1252, 17 cp866, 18 cp852, 19 cp858, ...)."""
+        if str(page).lower() not in CODE_PAGES:
+            raise ValueError(f"page must be one of {', '.join(CODE_PAGES)}, not {page!r}")
+        self._call("Pos_SetCodePageNumber", str(page).upper().encode(),
+                   -1 if number is None else number)
+
+    def code_page_replacement(self, character: Optional[str]) -> None:
+        """What code-page text ("auto" or a page) does with a character it cannot print: by
+        default (None) text() raises and sends nothing; a printable ASCII character ("?")
+        is printed in its place instead."""
+        if character is not None and (len(character) != 1 or not " " <= character <= "~"):
+            raise ValueError(f"the replacement must be one printable ASCII character, not {character!r}")
+        self._call("Pos_SetCodePageReplacement", 0 if character is None else ord(character))
 
     def _announce(self, code: int) -> None:
         """Tells the printer that multi-byte text in encoding code (0 GBK, 1 UTF-8) follows."""

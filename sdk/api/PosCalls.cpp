@@ -1,14 +1,56 @@
 // Receipt printer calls: each reaches the VKPosPrinter method of the same name on a live
 // handle. The setting calls that page-mode placement depends on also remember their values,
 // but only once the printer has been sent them.
+#include <climits>
+#include <mutex>
+#include <string>
+
+#include <strings.h>
+
 #include "api/PageLayout.h"
 #include "api/PrinterCall.h"
 #include "api/vkprinter.h"
+#include "printer/CodePageText.h"
 
 namespace {
 
 constexpr const char* kGbk = "GBK";
 constexpr const char* kUtf8 = "UTF-8";
+
+// Text in a named code page or AUTO: built whole (switches included) and sent in one write.
+// The handle's record of the printer moves only with a complete write; after a failed one
+// nobody knows what the printer took, so the next text switches afresh.
+// The record stays locked through the write, so two threads' texts keep it true.
+bool PrintCodePageText(PrinterHandle& h, const char* utf8, const char* encoding) {
+    auto& record = h.codePageText;
+    std::lock_guard<std::mutex> lock(record.mutex);
+    PrinterTextState next = record.state;
+    std::string bytes;
+    bool built;
+    if (strcasecmp(encoding, "AUTO") == 0) {
+        built = EncodeAuto(utf8, record.profile, record.multiByte, next, bytes,
+                           record.replacement);
+    } else {
+        const int page = FindCodePage(encoding);
+        if (page < 0) {
+            const std::string reason = std::string("the printer encoding \"") + encoding +
+                                       "\" is not UTF-8, GBK, AUTO or a known code page";
+            CallFailure::InvalidArgument(reason.c_str());
+            return false;
+        }
+        built = EncodeInCodePage(utf8, page, record.profile, next, bytes, record.replacement);
+    }
+    if (!built) return false;
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        CallFailure::InvalidArgument("the text is too long for one write");
+        return false;
+    }
+    const bool sent = h.posPrinter.WriteCommandBytes(
+        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()),
+        h.posPrinter.bulkTimeoutMs);
+    record.state = sent ? next : PrinterTextState();
+    return sent;
+}
 
 // The remembering setters, shared by their own calls and by Pos_EnterPageMode.
 
@@ -90,7 +132,13 @@ int Magnitude(int offset) {
 extern "C" {
 
 VKPRINTER_API int Pos_ResetPrinter(PrinterHandle* handle) {
-    return PrinterCall(handle, [](PrinterHandle& h) { return h.posPrinter.ResetPrinter(); });
+    return PrinterCall(handle, [](PrinterHandle& h) {
+        const bool sent = h.posPrinter.ResetPrinter();
+        // Models differ in the page and mode they reset to: the next code-page text says both.
+        std::lock_guard<std::mutex> lock(h.codePageText.mutex);
+        h.codePageText.state = PrinterTextState();
+        return sent;
+    });
 }
 
 VKPRINTER_API int Pos_PrintSelfTestPage(PrinterHandle* handle) {
@@ -178,12 +226,22 @@ VKPRINTER_API int Pos_SetHorizontalAbsolutePosition(PrinterHandle* handle, int n
 }
 
 VKPRINTER_API int Pos_SetMultiByteMode(PrinterHandle* handle) {
-    return PrinterCall(handle, [](PrinterHandle& h) { return h.posPrinter.SetMultiByteMode(); });
+    return PrinterCall(handle, [](PrinterHandle& h) {
+        const bool sent = h.posPrinter.SetMultiByteMode();
+        std::lock_guard<std::mutex> lock(h.codePageText.mutex);
+        h.codePageText.state.mode =
+            sent ? PrinterTextState::Mode::MultiByte : PrinterTextState::Mode::Unknown;
+        return sent;
+    });
 }
 
 VKPRINTER_API int Pos_SetMultiByteEncoding(PrinterHandle* handle, int n) {
-    return PrinterCall(handle,
-                       [&](PrinterHandle& h) { return h.posPrinter.SetMultiByteEncoding(n); });
+    return PrinterCall(handle, [&](PrinterHandle& h) {
+        if (!h.posPrinter.SetMultiByteEncoding(n)) return false;
+        std::lock_guard<std::mutex> lock(h.codePageText.mutex);
+        h.codePageText.multiByte = n == VK_ENCODING_UTF8 ? MultiByteText::Utf8 : MultiByteText::Gbk;
+        return true;
+    });
 }
 
 VKPRINTER_API int Pos_SetMultiByteCharSpacing(PrinterHandle* handle, int left, int right) {
@@ -216,11 +274,15 @@ VKPRINTER_API int Pos_PrintTextUtf8Bytes(PrinterHandle* handle, const char* utf8
             CallFailure::InvalidArgument("Pos_PrintTextUtf8Bytes: the text is null");
             return false;
         }
-        // Checked and converted whole before anything is sent; the conversion records why
-        // it refused.
-        std::unique_ptr<char, void (*)(void*)> converted(
-            ConvertFromUtf8(utf8, printerEncoding ? printerEncoding : kUtf8), std::free);
-        return converted && h.posPrinter.PrintText(converted.get());
+        if (!printerEncoding || strcasecmp(printerEncoding, kGbk) == 0 ||
+            strcasecmp(printerEncoding, kUtf8) == 0) {
+            // Checked and converted whole before anything is sent; the conversion records
+            // why it refused.
+            std::unique_ptr<char, void (*)(void*)> converted(
+                ConvertFromUtf8(utf8, printerEncoding ? printerEncoding : kUtf8), std::free);
+            return converted && h.posPrinter.PrintText(converted.get());
+        }
+        return PrintCodePageText(h, utf8, printerEncoding);
     });
 }
 

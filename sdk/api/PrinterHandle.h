@@ -4,11 +4,14 @@
 #ifndef VK_API_PRINTERHANDLE_H
 #define VK_API_PRINTERHANDLE_H
 
+#include <mutex>
+
 #include "api/PageLayout.h"
 #include "api/vkprinter.h"
 #include "io/VKFileIO.h"
 #include "io/PlatformPorts.h"
 #include "io/VKMemoryIO.h"
+#include "printer/CodePageText.h"
 #include "printer/VKLabelPrinter.h"
 #include "printer/VKPosPrinter.h"
 
@@ -41,6 +44,16 @@ struct PrinterHandle {
     VKPosPrinter posPrinter;
     VKLabelPrinter labelPrinter;
     PageLayout pageLayout;
+    // Code-page text: the printer's numbering, what it was last switched to, and the
+    // multi-byte encoding last chosen with Pos_SetMultiByteEncoding (GBK until then). Calls
+    // on one handle may come from several threads, so the record has its own lock.
+    struct CodePageRecord {
+        std::mutex mutex;
+        CodePageProfile profile = CodePageProfile::Default();
+        PrinterTextState state;
+        MultiByteText multiByte = MultiByteText::Gbk;
+        char replacement = 0;  // sent for a character no page holds; 0: such text is refused
+    } codePageText;
 };
 
 #endif

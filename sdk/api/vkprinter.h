@@ -186,6 +186,11 @@ typedef void (*NetPrinterCallbackW)(const char16_t* localIp, const char16_t* mac
 #define VK_ENCODING_UTF8 1 /**< the text that follows is UTF-8 */
 /** @} */
 
+/** @name Code pages (Pos_SetCodePageNumber, Pos_GetCodePageNumber) */
+/** @{ */
+#define VK_CODEPAGE_MISSING (-1) /**< the printer has no ESC t number for the page */
+/** @} */
+
 /** @name Cash drawer connectors (Pos_KickOutDrawer) */
 /** @{ */
 #define VK_DRAWER_PIN_2 0 /**< drawer connector pin 2, the first drawer */
@@ -756,19 +761,77 @@ VKPRINTER_API int Pos_PrintTextUTF8(PrinterHandle* handle, const char16_t* text)
 
 /**
  * Sends UTF-8 text (as C programs usually hold it) in the printer's encoding, without a line
- * end; the caller has put the printer into the matching encoding (Pos_SetMultiByteMode and
- * Pos_SetMultiByteEncoding with VK_ENCODING_UTF8 or VK_ENCODING_GBK). The whole text is
- * checked first: bytes that are not well-formed UTF-8 (a stray continuation byte, a cut
- * sequence, an overlong form, a surrogate, a value above U+10FFFF) make the call send
- * nothing, as does a character GBK lacks; the last error then says where.
+ * end. With "UTF-8" or "GBK" the caller has put the printer into the matching encoding
+ * (Pos_SetMultiByteMode and Pos_SetMultiByteEncoding with VK_ENCODING_UTF8 or
+ * VK_ENCODING_GBK). The whole text is checked first: bytes that are not well-formed UTF-8 (a
+ * stray continuation byte, a cut sequence, an overlong form, a surrogate, a value above
+ * U+10FFFF) make the call send nothing, as does a character the encoding lacks; the last
+ * error then says where (the character's position, counted from 1, and its code point).
+ *
+ * Code pages, for printers that print bytes 80..FF from a page chosen with ESC t n: "CP437",
+ * "CP737", "CP850", "CP852", "CP857", "CP858", "CP860", "CP863", "CP865", "CP866",
+ * "WPC1250", "WPC1251", "WPC1252", "WPC1253", "WPC1254", "WPC1257", "ISO-8859-15" (also
+ * "PC437" ..., "CP1252" or "WINDOWS-1252" ..., "LATIN-9"). The SDK converts with its own
+ * tables, the same on every system. A named page converts the whole text or sends nothing;
+ * a text with a character beyond ASCII is preceded by FS . (leave the multi-byte mode) and
+ * ESC t with the page's number from the handle's profile (Pos_SetCodePageNumber), each only
+ * when the handle does not know the printer to be there already.
+ *
+ * "AUTO" picks the pages itself: ASCII goes out in whatever mode the printer is in; any other
+ * character stays in the current page while that page holds it, and otherwise goes into the
+ * page of the profile that holds the longest stretch of the text from there (of equals, the
+ * one with the lowest number), so a receipt in one language switches once. A character that
+ * no page of the profile holds (Chinese, say) goes out after FS & in the multi-byte encoding
+ * last chosen on this handle with Pos_SetMultiByteEncoding (GBK until then), together with
+ * the ASCII around it; the next character that a page holds leaves with FS . again. A
+ * character that neither a page nor that encoding holds makes the call send nothing.
+ *
+ * The handle remembers the page and mode it last sent (Pos_SetMultiByteMode counts, and
+ * Pos_ResetPrinter makes it forget both); bytes sent with Pos_PrintText are not looked at,
+ * so a caller that switches pages itself calls Pos_ResetPrinter before code-page text again.
+ * A text and its switches go out in one write.
  * @param handle in: the printer
  * @param utf8 in: zero-terminated UTF-8 text; null gives 0
  * @param printerEncoding in: "UTF-8" (also null) sends the bytes as they are, "GBK" converts
- *        them; the names are matched without regard to case; any other name gives 0
+ *        them, a code page's name or "AUTO" as above; the names are matched without regard
+ *        to case; any other name gives 0
  * @return 1 or 0
  */
 VKPRINTER_API int Pos_PrintTextUtf8Bytes(PrinterHandle* handle, const char* utf8,
                                          const char* printerEncoding);
+
+/**
+ * Tells the handle which ESC t number selects a code page on its printer, or that the
+ * printer lacks the page. A new handle has the common numbering: 0 CP437, 2 CP850, 3 CP860,
+ * 4 CP863, 5 CP865, 13 CP857, 14 CP737, 16 WPC1252, 17 CP866, 18 CP852, 19 CP858,
+ * 45 WPC1250, 46 WPC1251, 47 WPC1253, 48 WPC1254, 51 WPC1257; ISO-8859-15 has no number
+ * until given one. One number selects one page: a page that had the number loses it. "AUTO"
+ * uses only the pages with a number.
+ * @param handle in: the printer
+ * @param codePage in: a code page's name as Pos_PrintTextUtf8Bytes takes it
+ * @param number in: 0 to 255, or VK_CODEPAGE_MISSING
+ * @return 1, or 0 for an unknown name or a number out of range (nothing changes)
+ */
+VKPRINTER_API int Pos_SetCodePageNumber(PrinterHandle* handle, const char* codePage, int number);
+
+/**
+ * The ESC t number the handle's profile gives a code page.
+ * @param handle in: the printer @param codePage in: a code page's name
+ * @param number out: the number, or VK_CODEPAGE_MISSING
+ * @return 1, or 0 for an unknown name or a null number
+ */
+VKPRINTER_API int Pos_GetCodePageNumber(PrinterHandle* handle, const char* codePage, int* number);
+
+/**
+ * What code-page text (a named page or "AUTO" in Pos_PrintTextUtf8Bytes) does with a
+ * character it cannot print: by default (0) the call sends nothing and the last error names
+ * the character; a printable ASCII character ('?', say) is sent in its place instead, so the
+ * rest of the text still prints. GBK and UTF-8 text are not affected.
+ * @param handle in: the printer
+ * @param replacement in: 0, or a character from 0x20 to 0x7E
+ * @return 1, or 0 for another value (nothing changes) or an invalid handle
+ */
+VKPRINTER_API int Pos_SetCodePageReplacement(PrinterHandle* handle, int replacement);
 
 /** Sets the barcode module width (GS w n) and remembers it. @param handle in @param n in: dots @return 1 or 0 */
 VKPRINTER_API int Pos_SetBarcodeUnitWidth(PrinterHandle* handle, int n);

@@ -131,6 +131,9 @@ constexpr CommandLayout kLayouts[] = {
                                         Fixed(0x00), Fixed(0x00)}},
     /* 60 */ {"LabelCalibrateLabel", {Fixed(kUs), Fixed(0x63)}},
     /* 61 */ {"LabelFeedLabel", {Fixed(kSub), Fixed(0x0C), Fixed(0x00)}},
+    // Receipt: single-byte code pages
+    /* 62 */ {"SelectCodePage", {Fixed(kEsc), Fixed(0x74), Byte(0) /*ESC t number*/}},
+    /* 63 */ {"CancelMultiByteMode", {Fixed(kFs), Fixed(0x2E)}},
 };
 
 static_assert(sizeof(kLayouts) / sizeof(kLayouts[0]) == static_cast<int>(CommandId::Count),

@@ -78,6 +78,9 @@ enum class CommandId : int {
     LabelDisableLabelMode,
     LabelCalibrateLabel,
     LabelFeedLabel,
+    // Receipt: single-byte code pages
+    SelectCodePage,
+    CancelMultiByteMode,
 
     Count
 };

@@ -43,6 +43,13 @@ int ConvertStrict(UINT codePage, const char16_t* units, int count, char* out, in
                                           outSize, nullptr, nullptr);
         return n > 0 ? n : -1;
     }
+    // Code page 936 gives the private-use area the user-defined GBK rows; GBK proper (and
+    // iconv) has no such characters, and a printer's font has no glyphs there: one rule on
+    // every system, refused.
+    if (codePage == 936) {
+        for (int i = 0; i < count; ++i)
+            if (units[i] >= 0xE000 && units[i] <= 0xF8FF) return -1;
+    }
     BOOL usedDefault = FALSE;
     const int n = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, AsWide(units), count, out,
                                       outSize, nullptr, &usedDefault);

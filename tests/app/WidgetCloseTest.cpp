@@ -256,8 +256,9 @@ TEST_P(WidgetClosePeers, ClosingTheWindowDuringAWaitingWriteEndsWithinSeconds)
     widget->close();
     EXPECT_LT(clock.elapsed(), 1000) << "closing the window waited for the port";
     // Still up means still closing, and saying so.
-    if (widget->isVisible())
+    if (widget->isVisible()) {
         EXPECT_EQ(str(status()), str(text("Closing …")));
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return !widget->isVisible(); }, kClosedWithinMs))
         << "the window stayed up for " << clock.elapsed() << " ms";
     // Gone at last, with its job thread and its close.

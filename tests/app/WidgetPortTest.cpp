@@ -263,6 +263,47 @@ TEST_F(WidgetPort, FilePortPrintsTheTextPageAndClosesOnce) {
     EXPECT_TRUE(shownBoxes.empty());
 }
 
+// The Text page's printer encoding: GBK in multi-byte mode, AUTO through the printer's code
+// pages (ESC t per run, FS . to leave the multi-byte mode), and a text the choice cannot hold
+// sends nothing and says which character.
+TEST_F(WidgetPort, TextPageEncodingsChooseTheBytes) {
+    struct Row {
+        const char* encoding;
+        QString text;
+        QByteArray expected;  // before ESC d 3; empty: refused
+    };
+    const Row rows[] = {
+        /* 0 */ {"GBK", QString::fromUtf8(u8"打印"),
+                 QByteArray("\x1c\x26\x1b\x39\x00\xb4\xf2\xd3\xa1", 9)},
+        /* 1 */ {"AUTO", QString::fromUtf8(u8"Café 5€"),
+                 QByteArray("Caf" "\x1c\x2e\x1b\x74\x10" "\xe9 5\x80", 12)},
+        /* 2 */ {"CP437", QString::fromUtf8(u8"\U0001F600"), QByteArray()},
+    };
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+        shownBoxes.clear();
+        const QString path = scratch.filePath(QString("encoding%1.bin").arg(i));
+        child<QPlainTextEdit>("plainTextEditText")->setPlainText(rows[i].text);
+        auto* encodings = child<QComboBox>("cbxTextEncoding");
+        encodings->setCurrentIndex(encodings->findText(rows[i].encoding));
+        ASSERT_EQ(encodings->currentText(), QString(rows[i].encoding)) << "row " << i;
+        openFilePort(path);
+        ASSERT_TRUE(showsOpenPort()) << "row " << i;
+        click("btnPrintText");
+        ASSERT_TRUE(widget->jobQueue()->waitUntilIdle(30000)) << "row " << i;
+        QTest::qWait(50);  // the job's box reaches the GUI thread
+        click("btnClosePort");
+        if (rows[i].expected.isEmpty()) {
+            EXPECT_EQ(hex(fileBytes(path)), hex(QByteArray())) << "row " << i;
+            ASSERT_EQ(shownBoxes.size(), 1u) << "row " << i;
+            EXPECT_TRUE(shownBoxes[0].detail.contains("U+1F600")) << "row " << i;
+        } else {
+            EXPECT_EQ(hex(fileBytes(path)), hex(rows[i].expected + QByteArray("\x1b\x64\x03")))
+                << "row " << i;
+            EXPECT_TRUE(shownBoxes.empty()) << "row " << i;
+        }
+    }
+}
+
 TEST_F(WidgetPort, CmdPageWritesHexAndLocalBytes) {
     struct Row {
         bool hexMode;

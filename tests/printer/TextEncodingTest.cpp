@@ -55,6 +55,12 @@ std::vector<EncodingRow> Rows() {
         /* 10 */ {10, "UnknownEncodingSilent", u"abc", "NO-SUCH-ENCODING", false, "", ""},
         /* 11 */ {11, "LongMixedTextToUtf8", std::u16string(1000, u'\u4E2D') + u"\U0001F600", "UTF-8",
                   true, nullptr, ""},
+        // The private-use area: code page 936 would give it user-defined rows, GBK has none;
+        // refused on every system alike.
+        /* 12 */ {12, "PrivateUseToGbkFails", u"a\uE000", "GBK", false, "",
+                  FailedLine("GBK", EILSEQ)},
+        /* 13 */ {13, "PrivateUseEndToGbkFails", u"\uE765b", "GBK", false, "",
+                  FailedLine("GBK", EILSEQ)},
     };
 }
 

@@ -1,6 +1,7 @@
 // The virtual-printer program as its user runs it: rendering jobs to PNG files, serving
-// clients one after another and saying so, the drop and stop-reading options, and naming a
-// bad argument.
+// clients at once (or one after another and saying so), dropping idle clients, keeping its
+// memory flat over any amount of input, the drop and stop-reading options, and naming a bad
+// argument.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -84,6 +86,17 @@ public:
     }
     const std::string& Output() const { return output_; }
     const std::string& Errors() const { return errors_; }
+    // The program's peak resident memory so far, in KiB (0 when unknown).
+    long PeakResidentKiB() const {
+        std::FILE* file = std::fopen(("/proc/" + std::to_string(pid_) + "/status").c_str(), "r");
+        if (!file) return 0;
+        char line[256];
+        long kib = 0;
+        while (std::fgets(line, sizeof line, file))
+            if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+        std::fclose(file);
+        return kib;
+    }
 
 private:
     bool ReadSome(int timeoutMs) {
@@ -149,11 +162,11 @@ TEST(VirtualPrinterProgram, RendersEachJobToANumberedPngAndPrintsItsPath) {
     Pos_PrintText(h, "second job, ended by the disconnect\n");
     Port_Close(h);
     ASSERT_TRUE(program.WaitForOutput("client 1 disconnected")) << program.Output();
-    EXPECT_NE(program.Output().find("job printed: " + out + "/job-0001.png (384 x"), std::string::npos)
+    EXPECT_NE(program.Output().find("job printed: " + out + "/job-0001-client1.png (384 x"), std::string::npos)
         << program.Output();
-    EXPECT_NE(program.Output().find("job printed: " + out + "/job-0002.png (384 x"), std::string::npos)
+    EXPECT_NE(program.Output().find("job printed: " + out + "/job-0002-client1.png (384 x"), std::string::npos)
         << program.Output();
-    for (const char* name : {"/job-0001.png", "/job-0002.png"}) {
+    for (const char* name : {"/job-0001-client1.png", "/job-0002-client1.png"}) {
         const std::vector<unsigned char> start = FileStart(out + name, 24);
         ASSERT_EQ(start.size(), 24u) << name;
         EXPECT_EQ(std::memcmp(start.data(), "\x89PNG\r\n\x1a\n", 8), 0) << name;
@@ -162,7 +175,7 @@ TEST(VirtualPrinterProgram, RendersEachJobToANumberedPngAndPrintsItsPath) {
 }
 
 TEST(VirtualPrinterProgram, ASecondClientIsToldOfAndServedWhenTheFirstLeaves) {
-    ProgramRun program({"--port", "0"});
+    ProgramRun program({"--port", "0", "--max-clients", "1"});
     const unsigned short port = program.Port();
     ASSERT_NE(port, 0) << program.Output() << program.Errors();
     const int first = ConnectLoopback(port);
@@ -221,6 +234,9 @@ TEST(VirtualPrinterProgram, NamesTheBadArgument) {
         /* 3 */ {{"--stop-reading-after"}, "--stop-reading-after needs a value"},
         /* 4 */ {{"--status", "16,12"}, "bad value '16,12' for --status"},
         /* 5 */ {{"--colour"}, "unknown option '--colour'"},
+        /* 6 */ {{"--max-clients", "0"}, "bad value '0' for --max-clients: expected a number of clients, 1 to 64"},
+        /* 7 */ {{"--idle-timeout", "soon"}, "bad value 'soon' for --idle-timeout"},
+        /* 8 */ {{"--max-jobs", "-1"}, "bad value '-1' for --max-jobs"},
     };
     for (const Row& row : rows) {
         ProgramRun program(row.arguments);
@@ -228,4 +244,107 @@ TEST(VirtualPrinterProgram, NamesTheBadArgument) {
         EXPECT_NE(program.Errors().find(row.message), std::string::npos)
             << "row " << &row - rows << ": " << program.Errors();
     }
+}
+
+// A client that connects and says nothing holds up no one: the other client's status request
+// and job are served meanwhile, and the silent one is dropped after the idle time-out.
+TEST(VirtualPrinterProgram, ASilentClientNeitherBlocksAnotherNorStaysPastItsIdleTimeOut) {
+    TempDir dir;
+    const std::string out = dir.File("out");
+    ProgramRun program({"--port", "0", "--render", out, "--quiet", "--idle-timeout", "2"});
+    const unsigned short port = program.Port();
+    ASSERT_NE(port, 0) << program.Output() << program.Errors();
+    const int silent = ConnectLoopback(port);
+    ASSERT_GE(silent, 0);
+    ASSERT_TRUE(program.WaitForOutput("client 1 connected")) << program.Output();
+    const auto start = std::chrono::steady_clock::now();
+    const int busy = ConnectLoopback(port);
+    ASSERT_GE(busy, 0);
+    const char job[] = "served meanwhile\n\x1b\x69\x10\x04\x01";
+    ASSERT_EQ(::send(busy, job, sizeof job - 1, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof job - 1));
+    pollfd wait{busy, POLLIN, 0};
+    ASSERT_EQ(::poll(&wait, 1, 1500), 1) << "the status request waited for the silent client";
+    unsigned char status = 0;
+    ASSERT_EQ(::recv(busy, &status, 1, 0), 1);
+    EXPECT_EQ(status, 0x16);
+    EXPECT_TRUE(program.WaitForOutput("job printed: " + out + "/job-0001-client2.png")) << program.Output();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(program.WaitForOutput("client 1 sent nothing for 2 s: dropped", std::chrono::seconds(6)))
+        << program.Output();
+    EXPECT_TRUE(program.WaitForOutput("client 1 disconnected after 0 bytes")) << program.Output();
+    char byte = 0;
+    EXPECT_EQ(::recv(silent, &byte, 1, 0), 0) << "the silent client sees its connection end";
+    ::close(silent);
+    ::close(busy);
+}
+
+// The program keeps nothing it received: a gibibyte through it leaves its memory flat.
+TEST(VirtualPrinterProgram, MemoryStaysFlatOverAGibibyteOfInput) {
+    ProgramRun program({"--port", "0", "--quiet"});
+    const unsigned short port = program.Port();
+    ASSERT_NE(port, 0) << program.Output() << program.Errors();
+    const int fd = ConnectLoopback(port);
+    ASSERT_GE(fd, 0);
+    const std::vector<char> chunk(1 << 20, 'x');
+    for (int i = 0; i < 1024; ++i) {
+        std::size_t sent = 0;
+        while (sent < chunk.size()) {
+            const ssize_t n = ::send(fd, chunk.data() + sent, chunk.size() - sent, MSG_NOSIGNAL);
+            ASSERT_GT(n, 0) << "chunk " << i;
+            sent += static_cast<std::size_t>(n);
+        }
+    }
+    ::close(fd);
+    ASSERT_TRUE(program.WaitForOutput("client 1 disconnected after 1073741824 bytes", std::chrono::seconds(60)))
+        << program.Output();
+    const long peak = program.PeakResidentKiB();
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 64 * 1024) << "KiB at the peak";
+}
+
+// Jobs beyond --max-jobs are printed but not saved: a stream of cuts makes few files.
+TEST(VirtualPrinterProgram, SavesNoMoreThanMaxJobsPictures) {
+    TempDir dir;
+    const std::string out = dir.File("out");
+    ProgramRun program({"--port", "0", "--render", out, "--quiet", "--max-jobs", "3"});
+    const unsigned short port = program.Port();
+    ASSERT_NE(port, 0) << program.Output() << program.Errors();
+    const int fd = ConnectLoopback(port);
+    ASSERT_GE(fd, 0);
+    std::string cuts;
+    for (int i = 0; i < 200; ++i) cuts += "x\x1b\x69";
+    ASSERT_EQ(::send(fd, cuts.data(), cuts.size(), MSG_NOSIGNAL), static_cast<ssize_t>(cuts.size()));
+    ::close(fd);
+    ASSERT_TRUE(program.WaitForOutput("client 1 disconnected")) << program.Output();
+    EXPECT_NE(program.Output().find("job limit reached (--max-jobs 3): later jobs are not saved"), std::string::npos)
+        << program.Output();
+    int files = 0;
+    for (int k = 1; k <= 5; ++k) {
+        char name[48];
+        std::snprintf(name, sizeof name, "/job-%04d-client1.png", k);
+        files += FileStart(out + name, 8).size() == 8 ? 1 : 0;
+    }
+    EXPECT_EQ(files, 3);
+}
+
+// --text reads each job back as text, code pages and GBK decoded: what AUTO sent prints as the
+// text the program was given.
+TEST(VirtualPrinterProgram, ShowsTheTextOfEachJob) {
+    ProgramRun program({"--port", "0", "--text", "--quiet"});
+    const unsigned short port = program.Port();
+    ASSERT_NE(port, 0) << program.Output() << program.Errors();
+    PrinterHandle* h = Port_OpenTcp("127.0.0.1", port, 3000);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(Pos_PrintTextUtf8Bytes(h, "Caf\xC3\xA9 3,50 \xE2\x82\xAC\n\xCE\xA3\xCF\x8D\xCE\xBD\xCE\xBF\xCE\xBB\xCE\xBF\n",
+                                     "AUTO"),
+              1);
+    Pos_FullCutPaper(h);
+    ASSERT_EQ(Pos_PrintTextUtf8Bytes(h, "\xE5\x90\x88\xE8\xAE\xA1 12\n", "AUTO"), 1);
+    Port_Close(h);
+    ASSERT_TRUE(program.WaitForOutput("client 1 disconnected")) << program.Output();
+    const std::string& out = program.Output();
+    for (const char* line : {"client 1 job 1 text: Caf\xC3\xA9 3,50 \xE2\x82\xAC\n",
+                             "client 1 job 1 text: \xCE\xA3\xCF\x8D\xCE\xBD\xCE\xBF\xCE\xBB\xCE\xBF\n",
+                             "client 1 job 2 text: \xE5\x90\x88\xE8\xAE\xA1 12\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << " in:\n" << out;
 }

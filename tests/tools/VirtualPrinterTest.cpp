@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -248,4 +250,57 @@ TEST(VirtualPrinter, BurstOfConnectsAllCompleteWhileTheFirstIsServed) {
     }
     EXPECT_EQ(connected, kClients);
     for (int fd : fds) ::close(fd);
+}
+
+// What a connection records is bounded; the count still covers every byte, and the next
+// connection records afresh.
+TEST(VirtualPrinter, RecordsAtMostTheLimitPerConnection) {
+    VirtualPrinter printer;
+    printer.SetRecordLimit(4);
+    const unsigned short port = printer.ListenTcp();
+    ASSERT_NE(port, 0);
+    for (int round = 1; round <= 2; ++round) {
+        RawTcpClient client;
+        ASSERT_TRUE(client.Connect(port)) << "round " << round;
+        ASSERT_TRUE(client.Send({1, 2, 3, 4, 5, 6, 7, 8, 9})) << "round " << round;
+        ASSERT_TRUE(printer.WaitForBytes(9u * round, milliseconds(2000))) << "round " << round;
+        client.Close();
+        ASSERT_TRUE(printer.WaitForConnectionsEnded(round, milliseconds(2000))) << "round " << round;
+    }
+    EXPECT_EQ(printer.Received(), (Bytes{1, 2, 3, 4, 1, 2, 3, 4}));
+    EXPECT_EQ(printer.ReceivedCount(), 18u);
+}
+
+// Served at once, each client has its own replies; one that says nothing holds up no one
+// and is dropped after the idle time-out, and the observer hears why.
+TEST(VirtualPrinter, ServesSeveralClientsAtOnceAndDropsAnIdleOne) {
+    VirtualPrinter printer;
+    printer.SetMaxClients(2);
+    printer.SetIdleTimeout(milliseconds(500));
+    std::mutex mutex;
+    std::condition_variable heard;
+    std::vector<int> idleDropped;
+    printer.SetStreamObserver([&](const VirtualPrinter::StreamEvent& event) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (event.kind == VirtualPrinter::StreamEvent::Kind::Disconnected && event.idle)
+            idleDropped.push_back(event.connection);
+        heard.notify_all();
+    });
+    const unsigned short port = printer.ListenTcp();
+    ASSERT_NE(port, 0);
+    RawTcpClient silent, busy;
+    ASSERT_TRUE(silent.Connect(port));
+    ASSERT_TRUE(silent.Send({0x10, 0x04}));  // half a request, never finished
+    ASSERT_TRUE(printer.WaitForConnectionsAccepted(1, milliseconds(2000)));
+    ASSERT_TRUE(busy.Connect(port));
+    ASSERT_TRUE(busy.Send({0x10, 0x04, 0x01}));
+    EXPECT_EQ(busy.Receive(1, milliseconds(400)), (Bytes{0x16})) << "the second client was not served at once";
+    ASSERT_TRUE(printer.WaitForConnectionsEnded(1, milliseconds(3000)));
+    bool closed = false;
+    EXPECT_TRUE(silent.Receive(1, milliseconds(2000), &closed).empty());
+    EXPECT_TRUE(closed) << "the idle client's connection ended";
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(heard.wait_for(lock, milliseconds(2000), [&] { return !idleDropped.empty(); }))
+        << "the observer heard of no idle drop";
+    EXPECT_EQ(idleDropped.front(), 1);
 }

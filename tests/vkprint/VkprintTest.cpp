@@ -185,6 +185,15 @@ std::vector<Row> Rows() {
                   "--level must be one of l, m, q, h, not \"x\""},
         /* 33 */ {33, "jsonWhereThereIsNone", {"cut", "--json", "--port", "{port}"}, "", 2, {}, "", "cut has no --json output"},
         /* 34 */ {34, "noSubcommand", {}, "", 2, {}, "", "usage: vkprint"},
+        // Code pages: AUTO picks WPC1252 for the euro and leaves Chinese to GBK.
+        /* 35 */ {35, "textAuto", {"text", "Caf\xC3\xA9 \xE2\x82\xAC\n\xE4\xB8\xAD", "--encoding", "auto", "--port", "{port}"},
+                  "", 0, Ascii("Caf") + Hex("1C 2E 1B 74 10 E9 20 80 0A 1C 26 D6 D0 0A"), "", ""},
+        /* 36 */ {36, "textCodePage", {"text", "\xC5\x81\xC3\xB3" "d\xC5\xBA", "--encoding", "cp852", "--port", "{port}"},
+                  "", 0, Hex("1C 2E 1B 74 12 9D A2 64 AB 0A"), "", ""},
+        /* 37 */ {37, "characterThePageLacks", {"text", "\xE2\x82\xAC", "--encoding", "cp437", "--port", "{port}"},
+                  "", 1, {}, "", "cannot be converted to CP437: character 1 (U+20AC)"},
+        /* 38 */ {38, "unknownEncoding", {"text", "a", "--encoding", "latin-2", "--port", "{port}"}, "", 1, {}, "",
+                  "\"latin-2\" is not UTF-8, GBK, AUTO or a known code page"},
     };
 }
 

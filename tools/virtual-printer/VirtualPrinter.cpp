@@ -103,12 +103,11 @@ std::string VirtualPrinter::OpenPseudoTerminal() {
     ::cfmakeraw(&raw);
     ::tcsetattr(ptySlaveFd_, TCSANOW, &raw);
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    connectionFd_ = master;
     isTerminal_ = true;
-    ++accepted_;
-    Notify(StreamEvent::Kind::Connected);
+    Adopt(master);
     if (!StartWorker()) {
-        CloseDescriptor(connectionFd_);
+        for (auto& connection : connections_) CloseDescriptor(connection->fd);
+        connections_.clear();
         CloseDescriptor(ptySlaveFd_);
         return std::string();
     }
@@ -137,14 +136,12 @@ void VirtualPrinter::Stop() {
     Wake();
     worker_.join();
     std::lock_guard<std::mutex> lock(mutex_);
-    CloseDescriptor(connectionFd_);
+    for (auto& connection : connections_) CloseDescriptor(connection->fd);
+    connections_.clear();
     CloseDescriptor(ptySlaveFd_);
     CloseDescriptor(listenFd_);
     CloseDescriptor(wakeFd_);
-    delayed_.clear();
-    outbox_.clear();
     events_.clear();
-    scanner_.Reset();
     running_ = false;
     changed_.notify_all();
 }
@@ -157,9 +154,46 @@ void VirtualPrinter::Wake() {
     }
 }
 
+VirtualPrinter::Connection* VirtualPrinter::Current() {
+    for (auto at = connections_.rbegin(); at != connections_.rend(); ++at)
+        if ((*at)->fd >= 0) return at->get();
+    return nullptr;
+}
+
+VirtualPrinter::Connection& VirtualPrinter::Adopt(int fd) {
+    auto connection = std::make_unique<Connection>();
+    connection->fd = fd;
+    connection->number = ++accepted_;
+    connection->reading = next_.reading;
+    // One-off settings made while no client was open belong to this client alone.
+    connection->dropArmed = next_.dropArmed;
+    connection->dropReset = next_.dropReset;
+    connection->dropRemaining = next_.dropRemaining;
+    connection->readLimitArmed = next_.readLimitArmed;
+    connection->readRemaining = next_.readRemaining;
+    next_.dropArmed = next_.readLimitArmed = false;
+    if (ruleDrop_) {
+        connection->dropArmed = true;
+        connection->dropReset = false;
+        connection->dropRemaining = ruleDropAfter_;
+    }
+    if (ruleStopReading_) {
+        connection->readLimitArmed = ruleStopReadingAfter_ > 0;
+        connection->readRemaining = ruleStopReadingAfter_;
+        connection->reading = ruleStopReadingAfter_ > 0;
+    }
+    connection->lastHeard = std::chrono::steady_clock::now();
+    connections_.push_back(std::move(connection));
+    Notify(StreamEvent::Kind::Connected, connections_.back()->number);
+    changed_.notify_all();
+    return *connections_.back();
+}
+
 void VirtualPrinter::Serve() {
     using Clock = std::chrono::steady_clock;
     std::unique_lock<std::mutex> lock(mutex_);
+    std::vector<pollfd> fds;
+    std::vector<Connection*> polled;
     while (!stop_) {
         if (!events_.empty()) {
             std::vector<StreamEvent> events;
@@ -172,40 +206,53 @@ void VirtualPrinter::Serve() {
             continue;  // the observer may have changed what to watch
         }
         const Clock::time_point now = Clock::now();
-        while (!delayed_.empty() && delayed_.front().due <= now) {
-            outbox_.insert(outbox_.end(), delayed_.front().bytes.begin(),
-                           delayed_.front().bytes.end());
-            delayed_.pop_front();
-        }
-        if (connectionFd_ >= 0 && dropArmed_ && dropRemaining_ == 0) {
-            dropArmed_ = false;
-            EndConnection(dropReset_);
-        }
-        if (connectionFd_ >= 0 && !outbox_.empty()) FlushOutbox();
-
-        pollfd fds[3] = {{wakeFd_, POLLIN, 0}, {-1, 0, 0}, {-1, 0, 0}};
-        if (connectionFd_ >= 0) {
-            fds[1].fd = connectionFd_;
-            fds[1].events = static_cast<short>((reading_ ? POLLIN : 0) |
-                                               (outbox_.empty() ? 0 : POLLOUT));
-            // A second client is not taken now, but it is told of once.
-            if (listenFd_ >= 0 && !waitingNoted_) {
-                fds[2].fd = listenFd_;
-                fds[2].events = POLLIN;
+        Clock::time_point wakeAt = Clock::time_point::max();
+        for (auto& owned : connections_) {
+            Connection& connection = *owned;
+            while (connection.fd >= 0 && !connection.delayed.empty() &&
+                   connection.delayed.front().due <= now) {
+                connection.outbox.insert(connection.outbox.end(), connection.delayed.front().bytes.begin(),
+                                         connection.delayed.front().bytes.end());
+                connection.delayed.pop_front();
             }
-        } else if (listenFd_ >= 0) {
-            fds[1].fd = listenFd_;
-            fds[1].events = POLLIN;
+            if (connection.fd >= 0 && connection.dropArmed && connection.dropRemaining == 0) {
+                connection.dropArmed = false;
+                EndConnection(connection, connection.dropReset);
+            }
+            if (connection.fd >= 0 && idleTimeout_.count() > 0 && !isTerminal_) {
+                if (now - connection.lastHeard >= idleTimeout_)
+                    EndConnection(connection, false, true);
+                else
+                    wakeAt = std::min(wakeAt, connection.lastHeard + idleTimeout_);
+            }
+            if (connection.fd >= 0 && !connection.outbox.empty()) FlushOutbox(connection);
+            if (connection.fd >= 0 && !connection.delayed.empty())
+                wakeAt = std::min(wakeAt, connection.delayed.front().due);
         }
+        connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
+                                          [](const std::unique_ptr<Connection>& c) { return c->fd < 0; }),
+                           connections_.end());
+        if (!events_.empty()) continue;
+
+        fds.assign(1, pollfd{wakeFd_, POLLIN, 0});
+        polled.assign(1, nullptr);
+        for (auto& owned : connections_) {
+            const short events = static_cast<short>((owned->reading ? POLLIN : 0) |
+                                                    (owned->outbox.empty() ? 0 : POLLOUT));
+            fds.push_back(pollfd{owned->fd, events, 0});
+            polled.push_back(owned.get());
+        }
+        const bool room = static_cast<int>(connections_.size()) < maxClients_;
+        // A client beyond the limit is not taken now, but it is told of once.
+        const bool watchListen = listenFd_ >= 0 && (room || !waitingNoted_);
+        if (watchListen) fds.push_back(pollfd{listenFd_, POLLIN, 0});
         int timeoutMs = -1;
-        if (!delayed_.empty()) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                delayed_.front().due - Clock::now());
-            timeoutMs = static_cast<int>(std::max<long long>(left.count(), 0));
+        if (wakeAt != Clock::time_point::max()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - Clock::now());
+            timeoutMs = static_cast<int>(std::clamp<long long>(left.count(), 0, 1 << 30));
         }
-        const bool listening = connectionFd_ < 0;
         lock.unlock();
-        const int ready = ::poll(fds, 3, timeoutMs);
+        const int ready = ::poll(fds.data(), fds.size(), timeoutMs);
         lock.lock();
         if (stop_) break;
         if (ready < 0) {
@@ -218,19 +265,24 @@ void VirtualPrinter::Serve() {
             while (::read(wakeFd_, &value, sizeof value) < 0 && errno == EINTR) {
             }
         }
-        if (fds[2].revents && !waitingNoted_) {
-            waitingNoted_ = true;
-            Notify(StreamEvent::Kind::ClientWaiting);
+        for (std::size_t i = 1; i < polled.size(); ++i) {
+            Connection& connection = *polled[i];
+            const short revents = fds[i].revents;
+            if (!revents || connection.fd < 0) continue;
+            if (revents & POLLOUT) FlushOutbox(connection);
+            if (connection.fd >= 0 && connection.reading && (revents & (POLLIN | POLLHUP | POLLERR))) {
+                ReadConnection(connection);
+            } else if (connection.fd >= 0 && (revents & (POLLHUP | POLLERR | POLLNVAL))) {
+                EndConnection(connection, false);  // gone while not reading
+            }
         }
-        if (!fds[1].revents) continue;
-        if (listening) {
-            AcceptConnection();
-        } else if (connectionFd_ >= 0) {
-            if (fds[1].revents & POLLOUT) FlushOutbox();
-            if (connectionFd_ >= 0 && reading_ && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-                ReadConnection();
-            } else if (connectionFd_ >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) {
-                EndConnection(false);  // gone while not reading
+        if (watchListen && fds.back().revents) {
+            if (room) {
+                AcceptConnection();
+            } else if (!waitingNoted_) {
+                waitingNoted_ = true;
+                const Connection* current = Current();
+                Notify(StreamEvent::Kind::ClientWaiting, current ? current->number : accepted_);
             }
         }
     }
@@ -239,119 +291,126 @@ void VirtualPrinter::Serve() {
 void VirtualPrinter::AcceptConnection() {
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;  // the client gave up meanwhile
-    connectionFd_ = fd;
-    ++accepted_;
-    Notify(StreamEvent::Kind::Connected);
-    changed_.notify_all();
+    Adopt(fd);
 }
 
-void VirtualPrinter::ReadConnection() {
+void VirtualPrinter::ReadConnection(Connection& connection) {
     std::uint8_t buffer[65536];
     std::size_t wanted = sizeof buffer;
-    if (readLimitArmed_) wanted = std::min(wanted, readRemaining_);
-    const ssize_t n = ::read(connectionFd_, buffer, wanted);
+    if (connection.readLimitArmed) wanted = std::min(wanted, connection.readRemaining);
+    const ssize_t n = ::read(connection.fd, buffer, wanted);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
     if (n <= 0) {
-        EndConnection(false);
+        EndConnection(connection, false);
         return;
     }
+    connection.lastHeard = std::chrono::steady_clock::now();
     std::size_t taken = static_cast<std::size_t>(n);
     bool drop = false;
-    if (dropArmed_) {
-        if (taken >= dropRemaining_) {
-            taken = dropRemaining_;
+    if (connection.dropArmed) {
+        if (taken >= connection.dropRemaining) {
+            taken = connection.dropRemaining;
             drop = true;
         } else {
-            dropRemaining_ -= taken;
+            connection.dropRemaining -= taken;
         }
     }
-    if (recording_) received_.insert(received_.end(), buffer, buffer + taken);
+    if (recording_ && connection.recorded < recordLimit_) {
+        const std::size_t kept = std::min(taken, recordLimit_ - connection.recorded);
+        received_.insert(received_.end(), buffer, buffer + kept);
+        connection.recorded += kept;
+    }
     receivedCount_ += taken;
-    Notify(StreamEvent::Kind::Bytes, buffer, taken);
-    if (readLimitArmed_) {
-        readRemaining_ -= std::min(readRemaining_, taken);
-        if (readRemaining_ == 0) {
-            readLimitArmed_ = false;
-            reading_ = false;
+    Notify(StreamEvent::Kind::Bytes, connection.number, buffer, taken);
+    if (connection.readLimitArmed) {
+        connection.readRemaining -= std::min(connection.readRemaining, taken);
+        if (connection.readRemaining == 0) {
+            connection.readLimitArmed = false;
+            connection.reading = false;
+            if (maxClients_ == 1 && !ruleStopReading_) next_.reading = false;
         }
     }
     if (!silent_) {
-        scanner_.Feed(buffer, taken,
-                      [this](const PrinterRequestScanner::Request& request) { Answer(request); });
+        connection.scanner.Feed(buffer, taken, [this, &connection](const PrinterRequestScanner::Request& request) {
+            Answer(connection, request);
+        });
     }
     changed_.notify_all();
     if (drop) {
-        dropArmed_ = false;
-        EndConnection(dropReset_);
+        connection.dropArmed = false;
+        EndConnection(connection, connection.dropReset);
         return;
     }
-    FlushOutbox();
+    FlushOutbox(connection);
 }
 
-void VirtualPrinter::Answer(const PrinterRequestScanner::Request& request) {
+void VirtualPrinter::Answer(Connection& connection, const PrinterRequestScanner::Request& request) {
     switch (request.kind) {
     case PrinterRequestScanner::Kind::Status:
-        outbox_.push_back(status_[static_cast<std::size_t>(request.statusNumber - 1)]);
+        connection.outbox.push_back(status_[static_cast<std::size_t>(request.statusNumber - 1)]);
         break;
     case PrinterRequestScanner::Kind::BufferState: {
         if (bufferDelay_.count() <= 0) {
-            outbox_.push_back(bufferByte_);
+            connection.outbox.push_back(bufferByte_);
             break;
         }
         DelayedReply reply{std::chrono::steady_clock::now() + bufferDelay_, {bufferByte_}};
         auto at = std::upper_bound(
-            delayed_.begin(), delayed_.end(), reply.due,
+            connection.delayed.begin(), connection.delayed.end(), reply.due,
             [](std::chrono::steady_clock::time_point due, const DelayedReply& r) { return due < r.due; });
-        delayed_.insert(at, std::move(reply));
+        connection.delayed.insert(at, std::move(reply));
         break;
     }
     case PrinterRequestScanner::Kind::PrintResult:
-        outbox_.insert(outbox_.end(), {0x37, printResult_, request.index[0], request.index[1],
-                                       request.index[2], request.index[3], printTrailer_});
+        connection.outbox.insert(connection.outbox.end(),
+                                 {0x37, printResult_, request.index[0], request.index[1],
+                                  request.index[2], request.index[3], printTrailer_});
         break;
     }
 }
 
-void VirtualPrinter::FlushOutbox() {
-    while (!outbox_.empty() && connectionFd_ >= 0) {
+void VirtualPrinter::FlushOutbox(Connection& connection) {
+    while (!connection.outbox.empty() && connection.fd >= 0) {
         const ssize_t n = isTerminal_
-                              ? ::write(connectionFd_, outbox_.data(), outbox_.size())
-                              : ::send(connectionFd_, outbox_.data(), outbox_.size(),
+                              ? ::write(connection.fd, connection.outbox.data(), connection.outbox.size())
+                              : ::send(connection.fd, connection.outbox.data(), connection.outbox.size(),
                                        MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
-            outbox_.erase(outbox_.begin(), outbox_.begin() + n);
+            connection.outbox.erase(connection.outbox.begin(), connection.outbox.begin() + n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-        EndConnection(false);
+        EndConnection(connection, false);
     }
 }
 
-void VirtualPrinter::EndConnection(bool reset) {
-    if (connectionFd_ < 0) return;
+void VirtualPrinter::EndConnection(Connection& connection, bool reset, bool idle) {
+    if (connection.fd < 0) return;
     if (reset && !isTerminal_) {
         linger abort{};
         abort.l_onoff = 1;
         abort.l_linger = 0;
-        ::setsockopt(connectionFd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        ::setsockopt(connection.fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
     }
-    CloseDescriptor(connectionFd_);
-    CloseDescriptor(ptySlaveFd_);  // a pseudo-terminal drop looks like an unplugged device
-    scanner_.Reset();
-    delayed_.clear();
-    outbox_.clear();
-    dropArmed_ = false;  // a drop meant for this connection never hits the next one
-    readLimitArmed_ = false;
+    CloseDescriptor(connection.fd);
+    if (isTerminal_) CloseDescriptor(ptySlaveFd_);  // a pseudo-terminal drop looks like an unplugged device
+    connection.scanner.Reset();
+    connection.delayed.clear();
+    connection.outbox.clear();
+    connection.dropArmed = false;  // a drop meant for this connection never hits the next one
+    connection.readLimitArmed = false;
     waitingNoted_ = false;
     ++ended_;
-    Notify(StreamEvent::Kind::Disconnected);
+    Notify(StreamEvent::Kind::Disconnected, connection.number, nullptr, 0, idle);
     changed_.notify_all();
 }
 
-void VirtualPrinter::Notify(StreamEvent::Kind kind, const std::uint8_t* bytes, std::size_t size) {
+void VirtualPrinter::Notify(StreamEvent::Kind kind, int connection, const std::uint8_t* bytes,
+                            std::size_t size, bool idle) {
     if (!observer_) return;
-    StreamEvent event{kind, accepted_, {}};
+    StreamEvent event{kind, connection, {}};
+    event.idle = idle;
     if (bytes) event.bytes.assign(bytes, bytes + size);
     events_.push_back(std::move(event));
 }
@@ -359,9 +418,12 @@ void VirtualPrinter::Notify(StreamEvent::Kind kind, const std::uint8_t* bytes, s
 void VirtualPrinter::StopReadingAfter(std::size_t bytes) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        readLimitArmed_ = bytes > 0;
-        readRemaining_ = bytes;
-        reading_ = bytes > 0;
+        Connection* target = Current();
+        if (!target) target = &next_;
+        target->readLimitArmed = bytes > 0;
+        target->readRemaining = bytes;
+        target->reading = bytes > 0;
+        if (maxClients_ == 1) next_.reading = bytes > 0;
     }
     Wake();
 }
@@ -396,7 +458,8 @@ void VirtualPrinter::SetSilent(bool silent) {
 void VirtualPrinter::SetReading(bool reading) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        reading_ = reading;
+        for (auto& connection : connections_) connection->reading = reading;
+        next_.reading = reading;
     }
     Wake();  // the worker watches a different set of events now
 }
@@ -404,9 +467,11 @@ void VirtualPrinter::SetReading(bool reading) {
 void VirtualPrinter::DropConnectionAfter(std::size_t bytes, bool reset) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        dropArmed_ = true;
-        dropRemaining_ = bytes;
-        dropReset_ = reset;
+        Connection* target = Current();
+        if (!target) target = &next_;
+        target->dropArmed = true;
+        target->dropRemaining = bytes;
+        target->dropReset = reset;
     }
     Wake();
 }
@@ -414,8 +479,15 @@ void VirtualPrinter::DropConnectionAfter(std::size_t bytes, bool reset) {
 bool VirtualPrinter::Transmit(const std::vector<std::uint8_t>& bytes) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (connectionFd_ < 0) return false;
-        outbox_.insert(outbox_.end(), bytes.begin(), bytes.end());
+        Connection* current = Current();
+        // A client whose connect completed may still wait to be taken: take it now, so that
+        // a caller who just connected is connected here too.
+        if (!current && listenFd_ >= 0 && static_cast<int>(connections_.size()) < maxClients_) {
+            AcceptConnection();
+            current = Current();
+        }
+        if (!current) return false;
+        current->outbox.insert(current->outbox.end(), bytes.begin(), bytes.end());
     }
     Wake();  // the worker sends, watching for room as the client reads
     return true;
@@ -424,6 +496,33 @@ bool VirtualPrinter::Transmit(const std::vector<std::uint8_t>& bytes) {
 void VirtualPrinter::SetRecording(bool recording) {
     std::lock_guard<std::mutex> lock(mutex_);
     recording_ = recording;
+}
+
+void VirtualPrinter::SetRecordLimit(std::size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    recordLimit_ = bytes;
+}
+
+void VirtualPrinter::SetMaxClients(int clients) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    maxClients_ = std::clamp(clients, 1, kMaxClients);
+}
+
+void VirtualPrinter::SetIdleTimeout(std::chrono::milliseconds timeout) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        idleTimeout_ = std::max(timeout, std::chrono::milliseconds(0));
+    }
+    Wake();
+}
+
+void VirtualPrinter::SetConnectionRules(bool drop, std::size_t dropAfter, bool stopReading,
+                                        std::size_t stopReadingAfter) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ruleDrop_ = drop;
+    ruleDropAfter_ = dropAfter;
+    ruleStopReading_ = stopReading;
+    ruleStopReadingAfter_ = stopReadingAfter;
 }
 
 std::vector<std::uint8_t> VirtualPrinter::Received() const {
@@ -447,6 +546,7 @@ void VirtualPrinter::ClearReceived() {
     std::lock_guard<std::mutex> lock(mutex_);
     received_.clear();
     receivedCount_ = 0;
+    for (auto& connection : connections_) connection->recorded = 0;
 }
 
 bool VirtualPrinter::WaitForBytes(std::size_t count, std::chrono::milliseconds timeout) const {

@@ -1,13 +1,15 @@
 // A receipt printer simulated on this machine, for tests and for trying PrinterTest without
-// hardware. It listens on a loopback TCP port (or serves a pseudo-terminal), records every
-// byte it is sent, and answers the real-time status request (DLE EOT n), the buffer request
+// hardware. It listens on a loopback TCP port (or serves a pseudo-terminal), records what it
+// is sent (up to a bound per connection; recording can be turned off), and answers the real-time status request (DLE EOT n), the buffer request
 // (GS r 1) and the print-result request (GS ( H) with configurable replies. It can be told to
 // stay silent, to stop reading (so a writer's send buffer fills and its writes time out) or
 // to drop the connection after a number of bytes.
 //
-// One worker thread serves one connection at a time: a second client that connects meanwhile
-// is accepted after the first one leaves (it waits in the listen backlog), and the stream
-// observer hears of it at once. Every method is thread-safe.
+// One worker thread serves the connections. By default it takes one at a time: a second
+// client that connects meanwhile is accepted after the first one leaves (it waits in the
+// listen backlog), and the stream observer hears of it at once. SetMaxClients() lets it serve
+// several at once, each with its own request state and replies, so a silent client never
+// holds up another. Every method is thread-safe.
 #ifndef VK_TOOLS_VIRTUALPRINTER_H
 #define VK_TOOLS_VIRTUALPRINTER_H
 
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -40,6 +43,7 @@ public:
         } kind;
         int connection;
         std::vector<std::uint8_t> bytes;
+        bool idle = false;  // Disconnected: dropped because it sent nothing for the idle time-out
     };
     using StreamObserver = std::function<void(const StreamEvent&)>;
 
@@ -83,11 +87,27 @@ public:
     void SetStreamObserver(StreamObserver observer);
     // false: only counts what arrives (a fast sink for throughput measurements).
     void SetRecording(bool recording);
+    // Each connection records at most this many bytes (default kDefaultRecordLimit); later
+    // ones are only counted, so a long-running printer's memory stays bounded.
+    void SetRecordLimit(std::size_t bytes);
+    static constexpr std::size_t kDefaultRecordLimit = 64u << 20;
+    // How many clients are served at once (default 1, at most kMaxClients); a client beyond
+    // that waits in the listen backlog. Set it before serving starts.
+    void SetMaxClients(int clients);
+    static constexpr int kMaxClients = 64;
+    // A connection that sends nothing for this long is dropped (0, the default: never); its
+    // Disconnected event has `idle` set. Not applied to the pseudo-terminal.
+    void SetIdleTimeout(std::chrono::milliseconds timeout);
+    // Every connection taken from now on is dropped after `dropAfter` bytes (when `drop`) and
+    // stops reading after `stopReadingAfter` bytes (when `stopReading`), counted on that
+    // connection alone.
+    void SetConnectionRules(bool drop, std::size_t dropAfter, bool stopReading,
+                            std::size_t stopReadingAfter);
     // Sends bytes of the printer's own accord (as automatic status reports do); false when
     // no client is connected.
     bool Transmit(const std::vector<std::uint8_t>& bytes);
 
-    // What arrived.
+    // What arrived (while recording, up to the record limit of each connection).
     std::vector<std::uint8_t> Received() const;
     std::vector<std::uint8_t> ReceivedSince(std::size_t offset) const;
     std::size_t ReceivedCount() const;  // also counts bytes that were not recorded
@@ -106,16 +126,36 @@ private:
         std::chrono::steady_clock::time_point due;
         std::vector<std::uint8_t> bytes;
     };
+    // What the printer knows of one client. Settings made while no client is open are held in
+    // next_ and given to the next connection taken.
+    struct Connection {
+        int fd = -1;
+        int number = 0;
+        bool reading = true;
+        bool dropArmed = false;
+        bool dropReset = false;
+        std::size_t dropRemaining = 0;
+        bool readLimitArmed = false;
+        std::size_t readRemaining = 0;
+        std::size_t recorded = 0;
+        std::chrono::steady_clock::time_point lastHeard;
+        PrinterRequestScanner scanner;
+        std::deque<DelayedReply> delayed;
+        std::vector<std::uint8_t> outbox;
+    };
 
     bool StartWorker();
     void Serve();
     void AcceptConnection();
-    void ReadConnection();
-    void FlushOutbox();
-    void EndConnection(bool reset);
-    void Answer(const PrinterRequestScanner::Request& request);  // mutex_ held
+    void ReadConnection(Connection& connection);
+    void FlushOutbox(Connection& connection);
+    void EndConnection(Connection& connection, bool reset, bool idle = false);
+    Connection* Current();  // the newest open connection, or nullptr; mutex_ held
+    Connection& Adopt(int fd);  // mutex_ held
+    void Answer(Connection& connection, const PrinterRequestScanner::Request& request);
     void Wake();
-    void Notify(StreamEvent::Kind kind, const std::uint8_t* bytes = nullptr, std::size_t size = 0);
+    void Notify(StreamEvent::Kind kind, int connection, const std::uint8_t* bytes = nullptr,
+                std::size_t size = 0, bool idle = false);
     void Fail(const std::string& what, int error);
 
     std::mutex lifecycle_;  // serialises starting and stopping the worker
@@ -127,7 +167,6 @@ private:
 
     int wakeFd_ = -1;
     int listenFd_ = -1;
-    int connectionFd_ = -1;  // accepted socket or pseudo-terminal master
     int ptySlaveFd_ = -1;    // kept open so the master never sees a hang-up while idle
     bool isTerminal_ = false;
     unsigned short port_ = 0;
@@ -140,20 +179,21 @@ private:
     std::uint8_t printResult_ = kPrinted;
     std::uint8_t printTrailer_ = 0x00;
     bool silent_ = false;
-    bool reading_ = true;
     bool recording_ = true;
-    bool dropArmed_ = false;
-    bool dropReset_ = false;
-    std::size_t dropRemaining_ = 0;
-    bool readLimitArmed_ = false;
-    std::size_t readRemaining_ = 0;
+    std::size_t recordLimit_ = kDefaultRecordLimit;
+    int maxClients_ = 1;
+    std::chrono::milliseconds idleTimeout_{0};
+    bool ruleDrop_ = false;
+    std::size_t ruleDropAfter_ = 0;
+    bool ruleStopReading_ = false;
+    std::size_t ruleStopReadingAfter_ = 0;
     bool waitingNoted_ = false;  // the observer heard of a waiting client
     StreamObserver observer_;
     std::vector<StreamEvent> events_;  // for the observer, delivered by the worker unlocked
 
-    PrinterRequestScanner scanner_;
-    std::deque<DelayedReply> delayed_;
-    std::vector<std::uint8_t> outbox_;
+    // Accepted sockets or the pseudo-terminal master, oldest first.
+    std::vector<std::unique_ptr<Connection>> connections_;
+    Connection next_;
     std::vector<std::uint8_t> received_;
     std::size_t receivedCount_ = 0;
     int accepted_ = 0;

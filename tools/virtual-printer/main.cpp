@@ -3,8 +3,10 @@
 // hexadecimal with the text beside it, answers the status, buffer and print-result requests,
 // and with --render prints every job on virtual paper as a PNG file. Runs until Ctrl-C.
 //
-// One client is served at a time. A client that connects while another is connected is
-// accepted when the first one disconnects; the log says so the moment it arrives.
+// Several clients are served at once, each with its own printer state and jobs; a client
+// beyond --max-clients is accepted when one disconnects, and the log says so the moment it
+// arrives. It keeps nothing of what it received, so it can run for ever: its memory is the
+// paper of the jobs being printed (bounded per client) and nothing else.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -27,7 +30,8 @@ void Usage(std::FILE* out, const char* program) {
                  "usage: %s [--port N | --pty] [--status HH,HH,HH,HH] [--buffer-byte HH]\n"
                  "          [--buffer-delay MS] [--result printed|not-printed] [--silent]\n"
                  "          [--stop-reading-after N] [--drop-after N]\n"
-                 "          [--render DIR [--paper 58|80]] [--quiet]\n"
+                 "          [--render DIR [--paper 58|80] [--max-jobs N]] [--max-clients N]\n"
+                 "          [--idle-timeout S] [--text] [--quiet]\n"
                  "  --port N                TCP port on 127.0.0.1 (default 9100; 0 picks a free one)\n"
                  "  --pty                   serve a pseudo-terminal instead and print its path\n"
                  "  --status                the four answers to DLE EOT 1..4 (default 16,12,12,16)\n"
@@ -39,8 +43,16 @@ void Usage(std::FILE* out, const char* program) {
                  "                          (the client's writes then time out)\n"
                  "  --drop-after N          on each connection, disconnect after N bytes\n"
                  "  --render DIR            print each job (ended by a cut or a disconnect) on\n"
-                 "                          virtual paper: DIR/job-0001.png, job-0002.png, ...\n"
+                 "                          virtual paper: DIR/job-0001-client1.png, ... numbered\n"
+                 "                          across the run, named after the client that sent it\n"
                  "  --paper 58|80           paper width for --render: 384 or 576 dots (default 80)\n"
+                 "  --max-jobs N            save at most N pictures in this run (default 1000);\n"
+                 "                          later jobs are printed but not saved\n"
+                 "  --max-clients N         serve up to N clients at once, 1 to 64 (default 8)\n"
+                 "  --idle-timeout S        drop a client that sends nothing for S seconds\n"
+                 "                          (default 300; 0 never)\n"
+                 "  --text                  show the text of each job as the paper reads it (code\n"
+                 "                          pages, GBK and UTF-8 decoded), one line per printed line\n"
                  "  --quiet                 do not show the received bytes\n",
                  program);
 }
@@ -96,17 +108,19 @@ int main(int argc, char** argv) {
     const char* program = argv[0];
     VirtualPrinter printer;
     unsigned long long port = 9100, stopReadingAfter = 0, dropAfter = 0, bufferDelayMs = 0;
-    bool pty = false, quiet = false, stopReading = false, drop = false;
+    bool pty = false, quiet = false, stopReading = false, drop = false, showText = false;
     std::uint8_t bufferByte = 0x00;
     std::string renderDir;
     int paperDots = CommandInterpreter::kPaper80mm;
+    unsigned long long maxJobs = 1000, maxClients = 8, idleSeconds = 300;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const bool takesValue = option == "--port" || option == "--status" ||
                                 option == "--buffer-byte" || option == "--buffer-delay" ||
                                 option == "--result" || option == "--stop-reading-after" ||
                                 option == "--drop-after" || option == "--render" ||
-                                option == "--paper";
+                                option == "--paper" || option == "--max-jobs" ||
+                                option == "--max-clients" || option == "--idle-timeout";
         const char* value = takesValue && i + 1 < argc ? argv[++i] : nullptr;
         if (option == "--port") {
             if (!ParseCount(value, 65535, &port))
@@ -154,8 +168,19 @@ int main(int argc, char** argv) {
             const std::string paper = value ? value : "";
             if (paper != "58" && paper != "80") return BadArgument(program, option, value, "58 or 80");
             paperDots = paper == "58" ? CommandInterpreter::kPaper58mm : CommandInterpreter::kPaper80mm;
+        } else if (option == "--max-jobs") {
+            if (!ParseCount(value, 1000000, &maxJobs))
+                return BadArgument(program, option, value, "a number of pictures, 0 to 1000000");
+        } else if (option == "--max-clients") {
+            if (!ParseCount(value, VirtualPrinter::kMaxClients, &maxClients) || maxClients == 0)
+                return BadArgument(program, option, value, "a number of clients, 1 to 64");
+        } else if (option == "--idle-timeout") {
+            if (!ParseCount(value, 86400, &idleSeconds))
+                return BadArgument(program, option, value, "seconds, 0 to 86400");
         } else if (option == "--quiet") {
             quiet = true;
+        } else if (option == "--text") {
+            showText = true;
         } else if (option == "--help" || option == "-h") {
             Usage(stdout, program);
             return 0;
@@ -179,59 +204,105 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     // Everything below the observer runs on the printer's thread, one event at a time.
-    std::unique_ptr<CommandInterpreter> paper;
-    std::size_t offset = 0;
-    bool connected = false;
-    auto saveJob = [&](const CommandInterpreter::Job& job) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/job-%04d.png", job.number);
+    printer.SetRecording(false);
+    printer.SetMaxClients(static_cast<int>(maxClients));
+    printer.SetIdleTimeout(std::chrono::seconds(idleSeconds));
+    printer.SetConnectionRules(drop, static_cast<std::size_t>(dropAfter), stopReading,
+                               static_cast<std::size_t>(stopReadingAfter));
+    struct Client {
+        std::size_t offset = 0;
+        bool stopNoted = false;
+        std::unique_ptr<CommandInterpreter> paper;
+        std::map<int, int> files;  // the client's job number -> the run's picture number
+        std::size_t textShown = 0;  // of the paper's decoded text
+    };
+    std::map<int, Client> clients;
+    int pictures = 0;
+    bool limitNoted = false;
+    // The text a job added to the paper, a line each ("client 1 job 2 text: Café").
+    auto showJobText = [](int client, int job, const std::string& text, std::size_t& shown) {
+        if (shown >= text.size()) return;
+        std::size_t at = shown;
+        while (at < text.size()) {
+            std::size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            std::printf("client %d job %d text: %s\n", client, job, text.substr(at, end - at).c_str());
+            at = end + 1;
+        }
+        shown = text.size();
+    };
+    auto saveJob = [&](int client, Client& state, const CommandInterpreter::Job& job) {
+        int& number = state.files[job.number];
+        if (number == 0) {
+            if (pictures >= static_cast<long long>(maxJobs)) {
+                if (!limitNoted)
+                    std::printf("job limit reached (--max-jobs %llu): later jobs are not saved\n", maxJobs);
+                limitNoted = true;
+                state.files.erase(job.number);
+                return;
+            }
+            number = ++pictures;
+        }
+        // Only the last job of a client can still change: forget older ones.
+        state.files.erase(state.files.begin(), state.files.find(job.number));
+        char name[48];
+        std::snprintf(name, sizeof name, "/job-%04d-client%d.png", number, client);
         const std::string path = renderDir + name;
         std::string error;
         if (WritePaperPng(path, job.paper, &error))
             std::printf("%s %s (%d x %d dots)\n", job.amended ? "job updated:" : "job printed:",
                         path.c_str(), job.paper.Width(), job.paper.Rows());
         else
-            std::printf("job %d not saved: %s\n", job.number, error.c_str());
+            std::printf("job %d not saved: %s\n", number, error.c_str());
         std::fflush(stdout);
     };
-    int jobsBefore = 0;
-    auto startPaper = [&] {
-        jobsBefore = paper ? jobsBefore + paper->JobsEnded() : jobsBefore;
-        const int base = jobsBefore;
-        paper = std::make_unique<CommandInterpreter>(
-            paperDots,
-            [&, base](const CommandInterpreter::Job& job) {
-                saveJob(CommandInterpreter::Job{base + job.number, job.paper, job.amended});
-            },
-            [](const CommandInterpreter::LogEntry& entry) {
-                std::printf("render: at byte %zu: %s\n", entry.offset, entry.text.c_str());
-            });
-    };
     printer.SetStreamObserver([&](const VirtualPrinter::StreamEvent& event) {
+        const int id = event.connection;
         switch (event.kind) {
-        case VirtualPrinter::StreamEvent::Kind::Connected:
-            std::printf("client %d connected\n", event.connection);
-            connected = true;
-            offset = 0;
-            if (drop) printer.DropConnectionAfter(dropAfter);
-            if (stopReading) printer.StopReadingAfter(stopReadingAfter);
-            if (!renderDir.empty()) startPaper();
+        case VirtualPrinter::StreamEvent::Kind::Connected: {
+            std::printf("client %d connected\n", id);
+            Client& client = clients[id];
+            if (!renderDir.empty() || showText)
+                client.paper = std::make_unique<CommandInterpreter>(
+                    paperDots,
+                    [&, id](const CommandInterpreter::Job& job) {
+                        Client& state = clients[id];
+                        if (showText) showJobText(id, job.number, state.paper->DecodedText(),
+                                                  state.textShown);
+                        if (!renderDir.empty()) saveJob(id, state, job);
+                    },
+                    [id](const CommandInterpreter::LogEntry& entry) {
+                        std::printf("render: client %d at byte %zu: %s\n", id, entry.offset, entry.text.c_str());
+                    });
             break;
-        case VirtualPrinter::StreamEvent::Kind::Bytes:
-            if (!quiet) ShowBytes(offset, event.bytes);
-            offset += event.bytes.size();
-            if (stopReading && offset >= stopReadingAfter)
-                std::printf("client %d: stopped reading after %zu bytes\n", event.connection, offset);
-            if (paper) paper->Feed(event.bytes.data(), event.bytes.size());
+        }
+        case VirtualPrinter::StreamEvent::Kind::Bytes: {
+            Client& client = clients[id];
+            if (!quiet) ShowBytes(client.offset, event.bytes);
+            client.offset += event.bytes.size();
+            if (stopReading && !client.stopNoted && client.offset >= stopReadingAfter) {
+                std::printf("client %d: stopped reading after %zu bytes\n", id, client.offset);
+                client.stopNoted = true;
+            }
+            if (client.paper) client.paper->Feed(event.bytes.data(), event.bytes.size());
             break;
-        case VirtualPrinter::StreamEvent::Kind::Disconnected:
-            if (paper) paper->EndOfStream();
-            std::printf("client %d disconnected after %zu bytes\n", event.connection, offset);
-            connected = false;
+        }
+        case VirtualPrinter::StreamEvent::Kind::Disconnected: {
+            Client& client = clients[id];
+            if (client.paper) client.paper->EndOfStream();
+            if (event.idle)
+                std::printf("client %d sent nothing for %llu s: dropped\n", id, idleSeconds);
+            std::printf("client %d disconnected after %zu bytes\n", id, client.offset);
+            clients.erase(id);
             break;
+        }
         case VirtualPrinter::StreamEvent::Kind::ClientWaiting:
-            std::printf("another client is connecting while client %d is connected: it is "
-                        "accepted when client %d disconnects\n", event.connection, event.connection);
+            if (maxClients == 1)
+                std::printf("another client is connecting while client %d is connected: it is "
+                            "accepted when client %d disconnects\n", id, id);
+            else
+                std::printf("another client is connecting while %llu clients are connected: it is "
+                            "accepted when one disconnects\n", maxClients);
             break;
         }
         std::fflush(stdout);
@@ -259,9 +330,9 @@ int main(int argc, char** argv) {
     int signal = 0;
     sigwait(&stopSignals, &signal);
     printer.Stop();  // joins the printer's thread: what it left is ours now
-    if (connected && paper) {
-        paper->EndOfStream();
-        std::printf("stopped while a client was connected\n");
+    for (auto& [id, client] : clients) {
+        if (client.paper) client.paper->EndOfStream();
+        std::printf("stopped while client %d was connected\n", id);
     }
     return 0;
 }

@@ -13,7 +13,16 @@ std::vector<unsigned char> ReadFileBytes(const std::string& path) {
     std::vector<unsigned char> bytes;
     unsigned char block[1 << 16];
     std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, file.get())) > 0) bytes.insert(bytes.end(), block, block + n);
+    while ((n = std::fread(block, 1, sizeof block, file.get())) > 0) {
+        bytes.insert(bytes.end(), block, block + n);
+        if (bytes.size() > kMaxInputBytes) throw Failure(TooLargeMessage(path));
+    }
     if (std::ferror(file.get())) throw Failure("cannot read " + path + ": " + std::strerror(errno));
     return bytes;
+}
+
+std::string TooLargeMessage(const std::string& what) {
+    const std::string limit = std::to_string(kMaxInputBytes >> 20) + " MiB";
+    return what + " is larger than " + limit + ": vkprint reads at most " + limit +
+           " from a file or standard input";
 }

@@ -18,6 +18,8 @@ namespace {
 
 // Larger pictures are surely a mistake for a receipt printer and would only exhaust memory.
 constexpr long long kMaxPixels = 100LL * 1000 * 1000;
+// What is sent is smaller still: the library composes it into rasters several times its size.
+constexpr long long kMaxScaledPixels = 32LL * 1000 * 1000;
 
 void CheckSize(const std::string& path, long long width, long long height) {
     if (width <= 0 || height <= 0 || width * height > kMaxPixels)
@@ -164,11 +166,17 @@ GrayPicture ReadPictureFile(const std::string& path) {
 }
 
 GrayPicture ScaleToWidth(const GrayPicture& picture, int width) {
+    const long long height =
+        std::max<long long>(1, (static_cast<long long>(picture.height) * width + picture.width / 2) / picture.width);
+    // Checked before any memory is taken: a thin picture widened would be endless.
+    if (width <= 0 || static_cast<long long>(width) * height > kMaxScaledPixels)
+        throw Failure("the picture scaled to " + std::to_string(width) + " dots across would be " +
+                      std::to_string(height) + " rows long: too large to print (at most " +
+                      std::to_string(kMaxScaledPixels / 1000000) + " million dots)");
     if (width == picture.width) return picture;
     GrayPicture scaled;
     scaled.width = width;
-    scaled.height = static_cast<int>(
-        std::max<long long>(1, (static_cast<long long>(picture.height) * width + picture.width / 2) / picture.width));
+    scaled.height = static_cast<int>(height);
     scaled.pixels.resize(static_cast<std::size_t>(scaled.width) * scaled.height);
     for (int y = 0; y < scaled.height; ++y) {
         const long long y0 = static_cast<long long>(y) * picture.height / scaled.height;

@@ -17,7 +17,8 @@ struct GrayPicture {
 GrayPicture ReadPictureFile(const std::string& path);
 
 // The picture scaled to width columns (each new pixel the mean of the pixels it covers when
-// shrinking, the nearest one when growing), height in proportion, at least one row.
+// shrinking, the nearest one when growing), height in proportion, at least one row. Throws
+// Failure when the result would exceed 32 million dots.
 GrayPicture ScaleToWidth(const GrayPicture& picture, int width);
 
 #endif

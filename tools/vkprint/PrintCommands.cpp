@@ -34,8 +34,15 @@ int ComposeAndSend(const Invocation& invocation, const std::string& label, Compo
     return 0;
 }
 
+// Held to the file limit: an endless pipe is refused rather than read until memory runs out.
 std::string ReadAll(std::istream& in) {
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string text;
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        text.append(block, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxInputBytes) throw Failure(TooLargeMessage("standard input"));
+    }
+    return text;
 }
 
 std::string Lower(std::string text) {
@@ -70,7 +77,11 @@ const std::vector<std::pair<std::string, int>>& BarcodeTypes() {
 }
 
 int RunText(const Invocation& invocation) {
-    const bool gbk = Choose(invocation, "--encoding", {{"utf8", 0}, {"utf-8", 0}, {"gbk", 1}}, "utf8") == 1;
+    // utf8 and gbk put the printer into multi-byte mode first; "auto" and code page names
+    // ("cp858", "wpc1252" ...) leave the switching to the SDK, which names a bad one.
+    const std::string encoding = Lower(invocation.Value("--encoding", "utf8"));
+    const bool multiByte = encoding == "utf8" || encoding == "utf-8" || encoding == "gbk";
+    const bool gbk = encoding == "gbk";
     std::string text = invocation.arguments[0];
     if (text == "-") text = ReadAll(std::cin);
     if (text.find('\0') != std::string::npos)
@@ -79,6 +90,11 @@ int RunText(const Invocation& invocation) {
     // A text ends its line, so the printer prints it now rather than with the next one.
     if (text.empty() || text.back() != '\n') text += '\n';
     return ComposeAndSend(invocation, "text", [&](PrinterHandle* h) {
+        if (!multiByte) {
+            CommandComposer::Require(Pos_PrintTextUtf8Bytes(h, text.c_str(), encoding.c_str()),
+                                     "cannot print the text");
+            return;
+        }
         CommandComposer::Require(Pos_SetMultiByteMode(h), "cannot prepare the text");
         CommandComposer::Require(Pos_SetMultiByteEncoding(h, gbk ? VK_ENCODING_GBK : VK_ENCODING_UTF8),
                                  "cannot prepare the text");

@@ -41,11 +41,13 @@ const std::vector<Subcommand>& Subcommands() {
          "Prints \"printed\" (exit status 0), or \"not printed\" or \"printer offline\" (exit\n"
          "status 1). --timeout: seconds (3).\n",
          {{"--timeout", true}}, 0, 0, true, false, RunResult},
-        {"text", "text TEXT|- [--encoding utf8|gbk]", "print UTF-8 text",
+        {"text", "text TEXT|- [--encoding utf8|gbk|auto|CODEPAGE]", "print UTF-8 text",
          "Prints TEXT, or standard input for -, given in UTF-8. The printer receives it in\n"
-         "multi-byte mode as UTF-8 (utf8, the default) or GBK. A line end is added when the\n"
-         "text lacks one. Text that is not valid UTF-8, or has characters GBK lacks, is\n"
-         "refused before anything is sent.\n",
+         "multi-byte mode as UTF-8 (utf8, the default) or GBK; in a single-byte code page\n"
+         "(cp437, cp850, cp852, cp858, cp866, wpc1252, ... selected with ESC t); or, with\n"
+         "auto, in the code pages its characters need, run by run, Chinese in GBK. A line\n"
+         "end is added when the text lacks one. Text that is not valid UTF-8, or has\n"
+         "characters the encoding lacks, is refused before anything is sent.\n",
          {{"--encoding", true}}, 1, 1, true, false, RunText},
         {"barcode", "barcode TYPE DATA", "print a barcode",
          "TYPE: upca, upce, ean13, ean8, code39, itf, codabar, code93, code128. DATA is sent\n"

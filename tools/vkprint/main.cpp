@@ -1,6 +1,9 @@
 // vkprint: the printer SDK from the shell, for machines without a desktop. One port per run,
 // named by a URI; one subcommand per run. Uses only the library's call interface.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <new>
 #include <string>
 
@@ -63,10 +66,16 @@ int Run(int argc, char** argv, std::string* command) {
     return subcommand->run(invocation);
 }
 
-}  // namespace
+// Output that never reached its reader is a failure: a script must not take a full disk or a
+// closed pipe for success.
+int CheckOutputWritten(int status) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    const int error = errno;
+    std::fprintf(stderr, "vkprint: cannot write the output: %s\n", std::strerror(error ? error : EIO));
+    return status == 0 ? 1 : status;
+}
 
-int main(int argc, char** argv) {
-    Interruption::Install();
+int RunCatchingEverything(int argc, char** argv) {
     std::string command;
     try {
         return Run(argc, argv, &command);
@@ -81,5 +90,20 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "vkprint: out of memory\n");
         return 1;
+    } catch (const std::exception& error) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "vkprint: cannot go on: %s\n", error.what());
+        return 1;
+    } catch (...) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "vkprint: cannot go on: an unexpected error\n");
+        return 1;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Interruption::Install();
+    return CheckOutputWritten(RunCatchingEverything(argc, argv));
 }

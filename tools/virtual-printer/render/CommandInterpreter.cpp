@@ -30,6 +30,13 @@ constexpr int kLabelGap = 16;
 constexpr int kTextBaseline = 3;  // dots from a text cell's bottom to the vertical position
 
 int Word(const std::uint8_t* b) { return b[0] | b[1] << 8; }
+
+// Page-mode positions move by sums the stream chooses; kept in a range where no sum of them
+// can overflow.
+int ClampedPosition(long long position) {
+    return static_cast<int>(std::clamp<long long>(position, -CommandInterpreter::kMaxPosition,
+                                                  CommandInterpreter::kMaxPosition));
+}
 int WordHighFirst(const std::uint8_t* b) { return b[0] << 8 | b[1]; }
 
 std::string Hex(const std::uint8_t* bytes, std::size_t count) {
@@ -98,7 +105,7 @@ const CommandInterpreter::CommandEntry CommandInterpreter::kCommands[] = {
     FIXED("FS - multi-byte underline", kFs, 0x2D, 3, SetMultiByteUnderline),
     FIXED("ESC ! print modes", kEsc, 0x21, 3, SetPrintModes),
     FIXED("ESC M font", kEsc, 0x4D, 3, SelectFont),
-    FIXED("ESC t code table", kEsc, 0x74, 3, Ignore),
+    FIXED("ESC t code table", kEsc, 0x74, 3, SelectCodePage),
     FIXED("ESC R character set", kEsc, 0x52, 3, Ignore),
     FIXED("GS ! character size", kGs, 0x21, 3, SetCharacterSize),
     FIXED("GS L left margin", kGs, 0x4C, 4, SetLeftMargin),
@@ -192,6 +199,8 @@ void CommandInterpreter::Feed(const std::uint8_t* bytes, std::size_t size) {
         const std::size_t used = Step(pending_.data() + at, pending_.size() - at);
         if (used == 0) break;
         at += used;
+        // Earned as the bytes are used, so a large read banks no more than a small one.
+        credit_ = std::min(kMaxCredit, credit_ + static_cast<long long>(used) * kCreditPerByte);
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(at));
     pendingOffset_ += at;
@@ -244,6 +253,7 @@ void CommandInterpreter::EndOfStream() {
     label_.reset();
     if (!line_.empty()) EndLine(1);
     EndJob(false, 0);
+    DeliverMarkedJob();
     lastJob_.reset();
 }
 
@@ -326,6 +336,7 @@ std::size_t CommandInterpreter::PrintText(const std::uint8_t* bytes, std::size_t
                       bytes + used, c.length);
         } else {
             PlaceCharacter(c.codePoint);
+            if (decodedText_.size() < kMaxDecodedText) AppendUtf8(decodedText_, c.codePoint);
         }
         used += c.length;
     }
@@ -334,7 +345,9 @@ std::size_t CommandInterpreter::PrintText(const std::uint8_t* bytes, std::size_t
 
 MonoImage CommandInterpreter::CharacterImage(char32_t codePoint, int cellWidth, int cellHeight,
                                              int rightSpacing, int leftSpacing, int underline) {
+    const std::size_t draws = glyphs_.Draws();
     const MonoImage& glyph = glyphs_.Cell(codePoint, cellWidth, cellHeight);
+    if (glyphs_.Draws() != draws) Charge(kGlyphDrawBase + kGlyphDrawFactor * cellWidth * cellHeight);
     const int width = leftSpacing + cellWidth * widthScale_ + rightSpacing;
     MonoImage image(width, cellHeight * heightScale_);
     for (int y = 0; y < glyph.height; ++y)
@@ -350,25 +363,28 @@ MonoImage CommandInterpreter::CharacterImage(char32_t codePoint, int cellWidth, 
 }
 
 void CommandInterpreter::PlaceCharacter(char32_t codePoint) {
-    const bool wide = codePoint >= 0x100;
+    // A code page's character takes one cell, whatever its code point.
+    const bool wide = multiByte_ && codePoint >= 0x100;
     const int cellWidth = wide ? (smallFont_ ? 17 : 24) : (smallFont_ ? 9 : 12);
     const int cellHeight = smallFont_ ? 17 : 24;
     const int left = wide ? multiByteLeft_ * widthScale_ : 0;
     const int right = (wide ? multiByteRight_ : rightSpacing_) * widthScale_;
+    if (!CanDraw()) return;
     MonoImage image = CharacterImage(codePoint, cellWidth, cellHeight, right, left,
                                      wide ? multiByteUnderline_ : underline_);
+    Charge(static_cast<long long>(image.width) * image.height);
     if (mode_ == Mode::Page) {
         if (pageX_ + image.width > PageWidth() && pageX_ > 0) {
             pageX_ = 0;
-            pageY_ += std::max(lineSpacing_, image.height);
+            pageY_ = ClampedPosition(static_cast<long long>(pageY_) + std::max(lineSpacing_, image.height));
         }
         PageStamp(image, pageX_, pageY_ - image.height + kTextBaseline);
-        pageX_ += image.width;
+        pageX_ = ClampedPosition(static_cast<long long>(pageX_) + image.width);
         return;
     }
     if (x_ + image.width > paperDots_ && !line_.empty()) EndLine(1);
     line_.push_back(LineItem{x_, std::move(image)});
-    x_ += line_.back().image.width;
+    x_ = std::min(x_ + line_.back().image.width, paperDots_);
 }
 
 int CommandInterpreter::AlignedX(int width) const {
@@ -420,6 +436,7 @@ MonoImage CommandInterpreter::TextLine(const std::string& text, bool smallFont) 
 
 PaperCanvas& CommandInterpreter::Paper() {
     if (!paper_) {
+        DeliverMarkedJob();
         lastJob_.reset();  // new printing: the cut job can take no more marks
         paper_ = std::make_unique<PaperCanvas>(paperDots_);
         y_ = 0;
@@ -428,18 +445,27 @@ PaperCanvas& CommandInterpreter::Paper() {
 }
 
 void CommandInterpreter::Advance(int rows) {
-    if (rows <= 0) return;
-    y_ = std::min(y_ + rows, PaperCanvas::kMaxRows);
+    if (rows <= 0 || !CanDraw()) return;
+    const int before = Paper().Rows();
+    y_ = std::min(y_ + std::min(rows, PaperCanvas::kMaxRows), PaperCanvas::kMaxRows);
+    if (y_ == PaperCanvas::kMaxRows && !lengthNoted_) {
+        lengthNoted_ = true;
+        Note(commandOffset_, "paper length bound reached (" + std::to_string(PaperCanvas::kMaxRows) +
+                                 " rows): the rest of this job is not printed");
+    }
     Paper().Extend(y_);
+    ChargeGrowth(Paper(), before);
 }
 
 void CommandInterpreter::PlaceBlock(const MonoImage& image, int baselineRow, bool hangs) {
     if (mode_ == Mode::Page) {
         PageStamp(image, pageX_, hangs ? pageY_ : pageY_ - baselineRow);
-        pageX_ += image.width;
+        pageX_ = ClampedPosition(static_cast<long long>(pageX_) + image.width);
         return;
     }
     if (!line_.empty()) EndLine(1);
+    if (!CanDraw()) return;
+    Charge(static_cast<long long>(image.bytesPerRow + 1) * image.height);
     Paper().Blit(AlignedX(image.width), y_, image);
     Advance(image.height);
 }
@@ -458,11 +484,34 @@ void CommandInterpreter::EndJob(bool cut, int cutStyle) {
         lastCutRow_ = y_;
         Advance(2);
     }
+    DeliverMarkedJob();
     ++jobNumber_;
+    creditNoted_ = lengthNoted_ = false;
     if (jobSink_) jobSink_(Job{jobNumber_, *paper_, false});
     lastJob_ = cut ? std::move(paper_) : nullptr;
     paper_.reset();
     y_ = 0;
+}
+
+// Marks after a cut are gathered and the job delivered again once, when the next job starts
+// or the stream ends: a run of beeps costs one more picture, not one per beep.
+void CommandInterpreter::DeliverMarkedJob() {
+    if (lastJob_ && lastJobMarked_ && jobSink_) jobSink_(Job{jobNumber_, *lastJob_, true});
+    lastJobMarked_ = false;
+}
+
+bool CommandInterpreter::CanDraw() {
+    if (credit_ > 0) return true;
+    if (!creditNoted_) {
+        creditNoted_ = true;
+        Note(commandOffset_, "work bound reached: drawing skipped until more bytes arrive");
+    }
+    return false;
+}
+
+void CommandInterpreter::ChargeGrowth(const PaperCanvas& canvas, int rowsBefore) {
+    if (canvas.Rows() > rowsBefore)
+        Charge(static_cast<long long>(canvas.Rows() - rowsBefore) * (canvas.BytesPerRow() + 1));
 }
 
 // Drawer pulses and beeps leave small marks: squares at the right edge for the drawer
@@ -479,7 +528,7 @@ void CommandInterpreter::DrawMark(bool drawer, int value) {
     } else {
         for (int i = 0; i < std::min(value, 9); ++i) paper->Fill(2 + 8 * i, row + 2, 7 + 8 * i, row + 7);
     }
-    if (lastJob_ && jobSink_) jobSink_(Job{jobNumber_, *lastJob_, true});
+    if (lastJob_) lastJobMarked_ = true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -504,9 +553,17 @@ void CommandInterpreter::PagePlot(int x, int y, bool black) {
 }
 
 void CommandInterpreter::PageStamp(const MonoImage& image, int x, int y) {
-    for (int j = 0; j < image.height; ++j)
-        for (int i = 0; i < image.width; ++i)
+    if (!page_) return;
+    // Only the part inside the area is visited.
+    const int i0 = std::max(0, -x), i1 = std::min(image.width, PageWidth() - x);
+    const int j0 = std::max(0, -y), j1 = std::min(image.height, PageHeight() - y);
+    if (i0 >= i1 || j0 >= j1 || !CanDraw()) return;
+    const int before = page_->Rows();
+    for (int j = j0; j < j1; ++j)
+        for (int i = i0; i < i1; ++i)
             if (image.Get(i, j)) PagePlot(x + i, y + j);
+    Charge(static_cast<long long>(i1 - i0) * (j1 - j0));
+    ChargeGrowth(*page_, before);
 }
 
 void CommandInterpreter::SelectPageMode(const std::uint8_t*, std::size_t) {
@@ -557,8 +614,19 @@ void CommandInterpreter::FillPageRect(const std::uint8_t* c, std::size_t n) {
     const int x0 = std::min(WordHighFirst(c + 5), PageWidth()), y0 = std::min(WordHighFirst(c + 7), PageHeight());
     const int x1 = std::min(WordHighFirst(c + 9), PageWidth() - 1), y1 = std::min(WordHighFirst(c + 11), PageHeight() - 1);
     const bool black = c[13] != 0;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) PagePlot(x, y, black);
+    if (x0 > x1 || y0 > y1 || !CanDraw()) return;
+    // The rectangle in the area's own coordinates: the same rectangle, turned.
+    int ax0 = x0, ay0 = y0, ax1 = x1, ay1 = y1;
+    switch (direction_) {
+    case 1: ax0 = y0, ax1 = y1, ay0 = areaHeight_ - 1 - x1, ay1 = areaHeight_ - 1 - x0; break;
+    case 2: ax0 = areaWidth_ - 1 - x1, ax1 = areaWidth_ - 1 - x0, ay0 = areaHeight_ - 1 - y1, ay1 = areaHeight_ - 1 - y0; break;
+    case 3: ax0 = areaWidth_ - 1 - y1, ax1 = areaWidth_ - 1 - y0, ay0 = x0, ay1 = x1; break;
+    default: break;
+    }
+    const int before = page_->Rows();
+    page_->Fill(areaX_ + ax0, areaY_ + ay0, areaX_ + ax1, areaY_ + ay1, black);
+    Charge(static_cast<long long>(y1 - y0 + 1) * ((x1 - x0) / 8 + 1));
+    ChargeGrowth(*page_, before);
 }
 
 void CommandInterpreter::PrintPage(const std::uint8_t*, std::size_t) {
@@ -567,6 +635,8 @@ void CommandInterpreter::PrintPage(const std::uint8_t*, std::size_t) {
         return;
     }
     const int rows = std::min(pageBottom_, PaperCanvas::kMaxRows);
+    if (!CanDraw()) return;
+    Charge(static_cast<long long>(rows) * (page_->BytesPerRow() + 1));
     PaperCanvas& paper = Paper();
     for (int y = 0; y < rows && y < page_->Rows(); ++y)
         paper.Blit(0, y_ + y, page_->Row(y), page_->BytesPerRow(), page_->Width(), 1);
@@ -591,9 +661,10 @@ void CommandInterpreter::Cancel(const std::uint8_t*, std::size_t) {
 void CommandInterpreter::Ignore(const std::uint8_t*, std::size_t) {}
 
 void CommandInterpreter::LineFeed(const std::uint8_t*, std::size_t) {
+    if (decodedText_.size() < kMaxDecodedText) decodedText_ += '\n';
     if (mode_ == Mode::Page) {
         pageX_ = 0;
-        pageY_ += lineSpacing_;
+        pageY_ = ClampedPosition(static_cast<long long>(pageY_) + lineSpacing_);
         return;
     }
     EndLine(1);
@@ -604,9 +675,9 @@ void CommandInterpreter::CarriageReturn(const std::uint8_t*, std::size_t) {}
 void CommandInterpreter::HorizontalTab(const std::uint8_t*, std::size_t) {
     const int tab = 8 * (smallFont_ ? 9 : 12) * widthScale_;
     if (mode_ == Mode::Page)
-        pageX_ = (pageX_ / tab + 1) * tab;
+        pageX_ = ClampedPosition((static_cast<long long>(pageX_) / tab + 1) * tab);
     else
-        x_ = leftMargin_ + ((x_ - leftMargin_) / tab + 1) * tab;
+        x_ = std::min(leftMargin_ + ((x_ - leftMargin_) / tab + 1) * tab, paperDots_);
 }
 
 void CommandInterpreter::Reset(const std::uint8_t*, std::size_t) {
@@ -615,6 +686,7 @@ void CommandInterpreter::Reset(const std::uint8_t*, std::size_t) {
     page_.reset();
     multiByte_ = false;
     multiByteEncoding_ = TextEncoding::Gbk;
+    decoder_.SelectCodePage(0);
     smallFont_ = emphasized_ = hriSmallFont_ = false;
     widthScale_ = heightScale_ = 1;
     underline_ = multiByteUnderline_ = alignment_ = 0;
@@ -649,7 +721,7 @@ void CommandInterpreter::KickDrawer(const std::uint8_t* c, std::size_t) {
 void CommandInterpreter::FeedLines(const std::uint8_t* c, std::size_t) {
     if (mode_ == Mode::Page) {
         pageX_ = 0;
-        pageY_ += lineSpacing_ * c[2];
+        pageY_ = ClampedPosition(static_cast<long long>(pageY_) + lineSpacing_ * c[2]);
         return;
     }
     EndLine(c[2]);
@@ -658,7 +730,7 @@ void CommandInterpreter::FeedLines(const std::uint8_t* c, std::size_t) {
 void CommandInterpreter::FeedDots(const std::uint8_t* c, std::size_t) {
     if (mode_ == Mode::Page) {
         pageX_ = 0;
-        pageY_ += c[2];
+        pageY_ = ClampedPosition(static_cast<long long>(pageY_) + c[2]);
         return;
     }
     Advance(FlushLine() + c[2]);
@@ -735,6 +807,11 @@ void CommandInterpreter::SetVerticalPosition(const std::uint8_t* c, std::size_t)
 void CommandInterpreter::EnterMultiByteMode(const std::uint8_t*, std::size_t) { multiByte_ = true; }
 void CommandInterpreter::LeaveMultiByteMode(const std::uint8_t*, std::size_t) { multiByte_ = false; }
 
+void CommandInterpreter::SelectCodePage(const std::uint8_t* c, std::size_t) {
+    if (!decoder_.SelectCodePage(c[2]))
+        Note(commandOffset_, "unknown code page " + std::to_string(c[2]) + ", the page stays");
+}
+
 void CommandInterpreter::SetMultiByteEncoding(const std::uint8_t* c, std::size_t) {
     if (c[2] > 1) Note(commandOffset_, "unknown multi-byte encoding " + std::to_string(c[2]) + ", GBK used");
     multiByteEncoding_ = c[2] == 1 ? TextEncoding::Utf8 : TextEncoding::Gbk;
@@ -759,6 +836,7 @@ bool CommandInterpreter::ComposeBarcode(int type, const std::string& data, MonoI
                                         int* barsBottom, std::string* error) {
     DrawnSymbol symbol;
     if (!DrawBarcode(type, data, barcodeWidth_, barcodeHeight_, symbol, error)) return false;
+    Charge(static_cast<long long>(symbol.image.width) * symbol.image.height);  // drawn dot by dot
     const MonoImage text = hriPosition_ ? TextLine(symbol.text, hriSmallFont_) : MonoImage();
     const int above = hriPosition_ & 1 ? text.height : 0;
     const int below = hriPosition_ & 2 ? text.height : 0;
@@ -777,16 +855,19 @@ void CommandInterpreter::PrintBarcode(const std::uint8_t* c, std::size_t n) {
     if (type == 0x61) {  // QR code with version and level
         const std::vector<std::uint8_t> data(c + 7, c + n);
         const int level = c[4] >= 0x30 ? c[4] - 0x30 : c[4];
+        if (!CanDraw()) return;
         DrawnSymbol symbol;
         std::string error;
         if (!DrawQrCode(data, qrModuleSize_, level & 3, symbol, &error)) {
             Note(commandOffset_, "QR code not printed: " + error);
             return;
         }
+        Charge(static_cast<long long>(symbol.image.width) * symbol.image.height);  // drawn dot by dot
         PlaceBlock(symbol.image, symbol.image.height - 1, true);
         return;
     }
     const std::string data = type <= 6 ? std::string(c + 3, c + n - 1) : std::string(c + 4, c + n);
+    if (!CanDraw()) return;
     MonoImage image;
     int barsBottom = 0;
     std::string error;
@@ -815,12 +896,14 @@ void CommandInterpreter::QrCodeFunction(const std::uint8_t* c, std::size_t n) {
         if (n >= 8) qrData_.assign(c + 8, c + n);
         break;
     case 0x51: {
+        if (!CanDraw()) return;
         DrawnSymbol symbol;
         std::string error;
         if (!DrawQrCode(qrData_, qrModuleSize_, qrLevel_, symbol, &error)) {
             Note(commandOffset_, "QR code not printed: " + error);
             return;
         }
+        Charge(static_cast<long long>(symbol.image.width) * symbol.image.height);  // drawn dot by dot
         PlaceBlock(symbol.image, symbol.image.height - 1, true);
         break;
     }
@@ -836,7 +919,7 @@ void CommandInterpreter::PrintHorizontalLines(const std::uint8_t* c, std::size_t
     if (mode_ == Mode::Page) {
         for (std::size_t i = 3; i + 4 <= n; i += 4)
             for (int x = Word(c + i); x <= Word(c + i + 2) && x < PageWidth(); ++x) PagePlot(x, pageY_);
-        ++pageY_;
+        pageY_ = ClampedPosition(pageY_ + 1LL);
         return;
     }
     if (!line_.empty()) EndLine(1);
@@ -889,7 +972,7 @@ void CommandInterpreter::PrintRunLengthRow(const std::uint8_t* c, std::size_t n)
         MonoImage image(width, 1);
         image.bits = row;
         PlaceBlock(image, 0, false);
-        ++pageY_;
+        pageY_ = ClampedPosition(pageY_ + 1LL);
         return;
     }
     if (!line_.empty()) EndLine(1);
@@ -905,8 +988,16 @@ void CommandInterpreter::PrintJbigBand(const std::uint8_t* c, std::size_t n) {
     const int width = Word(c + 5), rows = c[7];
     JbigBand band;
     std::string error;
-    if (width == 0 || rows == 0 || !DecodeJbigBand(c + 8, n - 8, static_cast<unsigned>(width),
-                                                   static_cast<unsigned>(rows), band, &error)) {
+    // Arithmetic coding can announce far more dots than its bytes could carry: the decoder
+    // would make them up from nothing, so a band is held to what its coded bytes can hold.
+    const long long dots = static_cast<long long>(width) * rows;
+    const long long carried = (static_cast<long long>(n - 8) + kJbigSlackBytes) * kJbigDotsPerCodedByte;
+    if (dots > carried) error = "announces " + std::to_string(width) + " x " + std::to_string(rows) +
+                                " dots, more than its " + std::to_string(n - 8) + " coded bytes hold";
+    else if (!CanDraw()) return;
+    else Charge(dots / 8 + rows);  // decoded and copied a byte at a time
+    if (width == 0 || rows == 0 || !error.empty() ||
+        !DecodeJbigBand(c + 8, n - 8, static_cast<unsigned>(width), static_cast<unsigned>(rows), band, &error)) {
         Note(commandOffset_, "JBIG raster band not decoded (" + (error.empty() ? "empty" : error) +
                                  "); its rows left blank");
         if (mode_ == Mode::Standard) {
@@ -957,6 +1048,11 @@ void CommandInterpreter::LabelPageBegin(const std::uint8_t* c, std::size_t) {
         return;
     }
     if (c[11] != 0) Note(commandOffset_, "label rotation " + std::to_string(c[11]) + " not drawn");
+    if (!CanDraw()) {
+        label_.reset();
+        return;
+    }
+    Charge(static_cast<long long>(width) * height / 8);  // the blank page's bytes
     label_ = std::make_unique<MonoImage>(width, height);
     labelEnded_ = false;
 }
@@ -983,6 +1079,8 @@ void CommandInterpreter::LabelPagePrint(const std::uint8_t* c, std::size_t) {
                              std::to_string(copies) + (copies == 1 ? " copy" : " copies"));
     if (label_->width > paperDots_) Note(commandOffset_, "label wider than the paper, cut to it");
     for (int copy = 0; copy < copies; ++copy) {
+        if (!CanDraw()) break;
+        Charge(static_cast<long long>(label_->bytesPerRow + 1) * label_->height);
         PaperCanvas& paper = Paper();
         // The gaps between labels, with ticks at the label's corners.
         Advance(kLabelGap);
@@ -1017,7 +1115,11 @@ void CommandInterpreter::LabelDrawText(const std::uint8_t* c, std::size_t n) {
             continue;
         }
         const int width = ch.codePoint >= 0x100 ? height : height / 2;
+        if (!CanDraw()) return;
+        Charge(static_cast<long long>(width) * height);
+        const std::size_t draws = glyphs_.Draws();
         label_->Stamp(glyphs_.Cell(ch.codePoint, width, height), x, y);
+        if (glyphs_.Draws() != draws) Charge(kGlyphDrawBase + kGlyphDrawFactor * width * height);
         x += width;
         at += ch.length;
     }
@@ -1030,12 +1132,14 @@ void CommandInterpreter::LabelDrawBarcode(const std::uint8_t* c, std::size_t n) 
     }
     const std::string data(c + 11, c + n - 1);
     if (c[10] != 0) Note(commandOffset_, "label barcode rotation " + std::to_string(c[10]) + " not drawn");
+    if (!CanDraw()) return;
     DrawnSymbol symbol;
     std::string error;
     if (!DrawBarcode(c[7], data, std::max<int>(1, c[9]), std::max<int>(1, c[8]), symbol, &error)) {
         Note(commandOffset_, "label barcode type " + std::to_string(c[7]) + " not drawn: " + error);
         return;
     }
+    Charge(2LL * symbol.image.width * symbol.image.height);  // drawn and stamped dot by dot
     label_->Stamp(symbol.image, Word(c + 3), Word(c + 5));
 }
 
@@ -1063,6 +1167,8 @@ void CommandInterpreter::LabelDrawBitmap(const std::uint8_t* c, std::size_t n) {
     const int width = Word(c + 7), height = Word(c + 9);
     if (Word(c + 11) != 0) Note(commandOffset_, "label bitmap mode " + std::to_string(Word(c + 11)) + " drawn as mode 0");
     if (width == 0 || height == 0) return;  // no dots, and no buffer to copy them into
+    if (!CanDraw()) return;
+    Charge(static_cast<long long>(width) * height);
     MonoImage image(width, height);
     std::memcpy(image.bits.data(), c + 13, std::min(n - 13, image.bits.size()));
     label_->Stamp(image, Word(c + 3), Word(c + 5));

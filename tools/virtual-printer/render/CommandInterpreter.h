@@ -5,7 +5,13 @@
 // job sink. Bytes it does not know are listed in the log (offset and bytes), never printed.
 //
 // The commands it knows are the rows of one table in CommandInterpreter.cpp. Any byte
-// sequence is safe to feed: lengths are bounded, the paper is capped, nothing blocks.
+// sequence is safe to feed: lengths are bounded, the paper is capped, nothing blocks, and the
+// work is bounded too. Drawing is paid for from a credit of dots: every byte fed earns
+// kCreditPerByte, at most kMaxCredit is banked, and each drawing (or paper fed) costs what it
+// touches: a credit per dot drawn one by one, per byte where whole bytes are copied or filled. While the credit is spent, drawing commands are skipped (logged once per job),
+// so any stream costs at most a small constant times its length. Memory stays under 64 MiB
+// for 80 mm paper (paper, page and label canvases, kMaxCommand bytes held, GlyphSource's
+// bounded cache).
 // Not thread-safe: one stream, one thread. A fuzz entry is three lines: construct one (sinks
 // may be empty), Feed(data, size), EndOfStream().
 #ifndef VK_RENDER_COMMANDINTERPRETER_H
@@ -66,7 +72,24 @@ public:
     int JobsEnded() const { return jobNumber_; }
     // What was logged so far (the first kMaxLogEntries entries; all reach the log sink).
     const std::vector<LogEntry>& Log() const { return log_; }
+    // The characters of the standard-mode and page-mode text printed so far, as UTF-8, with a
+    // "\n" for every line feed: the paper read back as text. Kept up to kMaxDecodedText bytes.
+    const std::string& DecodedText() const { return decodedText_; }
+    static constexpr std::size_t kMaxDecodedText = 1 << 20;
     static constexpr std::size_t kMaxLogEntries = 10000;
+
+    static constexpr long long kCreditPerByte = 1024;
+    // Drawing a character cell with FreeType costs this many times its dots (plus
+    // kGlyphDrawBase), far more than placing it.
+    static constexpr long long kGlyphDrawFactor = 16;
+    static constexpr long long kGlyphDrawBase = 4096;
+    static constexpr long long kMaxCredit = 64LL << 20;
+    // Page-mode positions are clamped to +-kMaxPosition dots.
+    static constexpr int kMaxPosition = 1 << 20;
+    // A JBIG band decodes to at most this many dots per byte of its coded data (with a
+    // kJbigSlackBytes allowance), whatever size it announces.
+    static constexpr long long kJbigDotsPerCodedByte = 16384;
+    static constexpr long long kJbigSlackBytes = 64;
 
 private:
     struct CommandEntry;
@@ -127,6 +150,7 @@ private:
     void EnterMultiByteMode(const std::uint8_t* c, std::size_t n);
     void LeaveMultiByteMode(const std::uint8_t* c, std::size_t n);
     void SetMultiByteEncoding(const std::uint8_t* c, std::size_t n);
+    void SelectCodePage(const std::uint8_t* c, std::size_t n);
     void SetMultiByteSpacing(const std::uint8_t* c, std::size_t n);
     void SetBarcodeWidth(const std::uint8_t* c, std::size_t n);
     void SetBarcodeHeight(const std::uint8_t* c, std::size_t n);
@@ -176,12 +200,19 @@ private:
     int PageHeight() const;
     void DrawMark(bool drawer, int value);
     void EndJob(bool cut, int cutStyle);
+    void DeliverMarkedJob();  // the cut job again, once, if marks were added to it
+    // Work bound: CanDraw() is false (and says so once per job) while the credit is spent;
+    // Charge() takes the dots a drawing touched.
+    bool CanDraw();
+    void Charge(long long dots) { credit_ -= dots; }
+    void ChargeGrowth(const PaperCanvas& canvas, int rowsBefore);
 
     const int paperDots_;
     JobSink jobSink_;
     LogSink logSink_;
     GlyphSource glyphs_;
     TextDecoder decoder_;
+    std::string decodedText_;
     std::vector<std::uint8_t> pending_;
     std::size_t pendingOffset_ = 0;  // stream offset of pending_[0]
     std::size_t commandOffset_ = 0;  // stream offset of the command being handled
@@ -191,7 +222,11 @@ private:
     std::unique_ptr<PaperCanvas> paper_;
     std::unique_ptr<PaperCanvas> lastJob_;  // delivered at a cut; marks may still follow
     int lastCutRow_ = 0;
+    bool lastJobMarked_ = false;  // marks were added to lastJob_ since it was delivered
     int jobNumber_ = 0;
+    long long credit_ = kMaxCredit;
+    bool creditNoted_ = false;  // this job already logged that the work bound was hit
+    bool lengthNoted_ = false;  // this job already logged that its paper reached kMaxRows
     int y_ = 0;  // the next row to print on
 
     // Character settings.

@@ -23,10 +23,22 @@ GlyphSource::~GlyphSource() {
 }
 
 const MonoImage& GlyphSource::Cell(char32_t codePoint, int cellWidth, int cellHeight) {
-    const auto key = std::make_tuple(codePoint, cellWidth, cellHeight);
+    const Key key = std::make_tuple(codePoint, cellWidth, cellHeight);
     auto found = cache_.find(key);
-    if (found != cache_.end()) return found->second;
-    return cache_.emplace(key, Draw(codePoint, cellWidth, cellHeight)).first->second;
+    if (found != cache_.end()) {
+        uses_.splice(uses_.begin(), uses_, found->second.use);
+        return found->second.image;
+    }
+    if (cache_.size() >= kMaxCachedCells) {
+        cache_.erase(uses_.back());
+        uses_.pop_back();
+    }
+    uses_.push_front(key);
+    ++draws_;
+    Entry& entry = cache_[key];
+    entry.image = Draw(codePoint, cellWidth, cellHeight);
+    entry.use = uses_.begin();
+    return entry.image;
 }
 
 namespace {

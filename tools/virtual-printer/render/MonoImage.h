@@ -7,6 +7,17 @@
 #include <cstdint>
 #include <vector>
 
+// Sets or clears the dots x0..x1 (inclusive, both within the row) of one packed row, a byte
+// at a time: a fill costs its rows times its bytes, not its dots.
+inline void FillRowSpan(std::uint8_t* row, int x0, int x1, bool black) {
+    const int firstByte = x0 >> 3, lastByte = x1 >> 3;
+    for (int b = firstByte; b <= lastByte; ++b) {
+        const int from = b == firstByte ? (x0 & 7) : 0, to = b == lastByte ? (x1 & 7) : 7;
+        const std::uint8_t mask = static_cast<std::uint8_t>((0xFF >> from) & (0xFF << (7 - to)));
+        row[b] = black ? static_cast<std::uint8_t>(row[b] | mask) : static_cast<std::uint8_t>(row[b] & ~mask);
+    }
+}
+
 struct MonoImage {
     int width = 0;
     int height = 0;
@@ -31,9 +42,12 @@ struct MonoImage {
         else
             bits[Index(x, y)] &= static_cast<std::uint8_t>(~mask);
     }
-    void Fill(int x0, int y0, int x1, int y1, bool black = true) {  // inclusive corners
+    void Fill(int x0, int y0, int x1, int y1, bool black = true) {  // inclusive corners, clipped
+        if (x0 < 0) x0 = 0;
+        if (x1 >= width) x1 = width - 1;
+        if (x0 > x1) return;
         for (int y = y0 < 0 ? 0 : y0; y <= y1 && y < height; ++y)
-            for (int x = x0 < 0 ? 0 : x0; x <= x1 && x < width; ++x) Set(x, y, black);
+            FillRowSpan(&bits[Index(0, y)], x0, x1, black);
     }
     // Copies `source` with its top left corner at (x, y); set dots only (printing never erases).
     void Stamp(const MonoImage& source, int x, int y) {

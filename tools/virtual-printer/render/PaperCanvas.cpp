@@ -40,7 +40,7 @@ void PaperCanvas::Fill(int x0, int y0, int x1, int y1, bool black) {
     if (x0 > x1 || y0 > y1) return;
     Extend(y1 + 1);
     for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) Set(x, y, black);
+        FillRowSpan(bits_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(bytesPerRow_), x0, x1, black);
 }
 
 void PaperCanvas::Blit(int x, int y, const std::uint8_t* bits, int bytesPerRow, int width,

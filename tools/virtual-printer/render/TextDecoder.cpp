@@ -2,6 +2,9 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // Code page 437's upper half, which single-byte text prints with.
@@ -17,6 +20,36 @@ const char32_t kCodePage437High[128] = {
     0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
     0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+// The pages this printer has, by ESC t number, as iconv names them.
+struct NumberedPage {
+    int number;
+    const char* iconvName;
+};
+constexpr NumberedPage kPages[] = {
+    {2, "CP850"},   {3, "CP860"},   {4, "CP863"},   {5, "CP865"},   {13, "CP857"},
+    {14, "CP737"},  {16, "CP1252"}, {17, "CP866"},  {18, "CP852"},  {19, "CP858"},
+    {45, "CP1250"}, {46, "CP1251"}, {47, "CP1253"}, {48, "CP1254"}, {51, "CP1257"},
+};
+
+// The upper half of a page through iconv; false when iconv lacks the page.
+bool UpperHalf(const char* iconvName, char32_t* high) {
+    iconv_t cd = iconv_open("UTF-32LE", iconvName);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    for (int b = 0; b < 128; ++b) {
+        char in = static_cast<char>(0x80 + b);
+        unsigned char out[8];
+        char* inAt = &in;
+        char* outAt = reinterpret_cast<char*>(out);
+        std::size_t inLeft = 1, outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const bool ok = iconv(cd, &inAt, &inLeft, &outAt, &outLeft) != static_cast<std::size_t>(-1) &&
+                        outLeft == sizeof out - 4;
+        high[b] = ok ? static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24) : 0;
+    }
+    iconv_close(cd);
+    return true;
+}
 
 DecodedCharacter Invalid(std::size_t length) {
     DecodedCharacter c;
@@ -64,7 +97,42 @@ DecodedCharacter NextUtf8(const std::uint8_t* b, std::size_t available) {
 
 }  // namespace
 
-TextDecoder::TextDecoder() : gbk_(reinterpret_cast<void*>(iconv_open("UTF-32LE", "GBK"))) {}
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+TextDecoder::TextDecoder() : gbk_(reinterpret_cast<void*>(iconv_open("UTF-32LE", "GBK"))) {
+    SelectCodePage(0);
+}
+
+bool TextDecoder::SelectCodePage(int number) {
+    if (number == 0) {
+        std::copy(std::begin(kCodePage437High), std::end(kCodePage437High), singleByteHigh_);
+        return true;
+    }
+    for (const NumberedPage& page : kPages) {
+        if (page.number != number) continue;
+        char32_t high[128];
+        if (!UpperHalf(page.iconvName, high)) return false;
+        std::copy(std::begin(high), std::end(high), singleByteHigh_);
+        return true;
+    }
+    return false;
+}
 
 TextDecoder::~TextDecoder() {
     if (gbk_ != reinterpret_cast<void*>(-1)) iconv_close(reinterpret_cast<iconv_t>(gbk_));
@@ -76,7 +144,7 @@ DecodedCharacter TextDecoder::Next(const std::uint8_t* bytes, std::size_t availa
     if (lead < 0x80) return Character(lead, 1);
     switch (encoding) {
     case TextEncoding::SingleByte:
-        return Character(kCodePage437High[lead - 0x80], 1);
+        return singleByteHigh_[lead - 0x80] ? Character(singleByteHigh_[lead - 0x80], 1) : Invalid(1);
     case TextEncoding::Utf8:
         return NextUtf8(bytes, available);
     case TextEncoding::Gbk: {
