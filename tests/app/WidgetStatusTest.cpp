@@ -596,9 +596,10 @@ bool looksLikeIdentifier(const QString& text)
 // English left in the Chinese window: two Latin letters in a row, apart from names of things.
 bool looksUntranslated(QString text)
 {
-    // Longest first, so CODEBAR goes before CODE.
-    static const QStringList names = {"CODEBAR", "CODE", "USB", "TCP", "BT2", "BT4",
-                                      "UPC",     "EAN",  "ITF", "KiB", "mm"};
+    // Longest first, so CODEBAR goes before CODE. The printer encodings are the SDK's names.
+    static const QStringList names = {"CODEBAR", "AUTO", "CODE", "USB", "TCP", "BT2", "BT4",
+                                      "UPC",     "EAN",  "ITF",  "KiB", "mm",  "UTF", "GBK",
+                                      "WPC",     "ISO",  "CP"};
     for (const QString& name : names)
         text.remove(name);
     static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
