@@ -461,8 +461,11 @@ VKPRINTER_API int Port_Write(PrinterHandle* handle, const void* bytes, int lengt
  * Port_Write ended so returns the bytes taken so far (-1 when none), a query or Pos_/Label_
  * call its usual failure value; each records VK_ERR_CANCELLED for its own thread. Only calls
  * that began before Port_Cancel end: with nothing pending it changes nothing, and the next
- * call runs normally. File and memory ports never wait, so it has nothing to end there; on a
- * print queue a write waiting for the server is not ended (Port_Close ends it).
+ * call runs normally. File and memory ports never wait, so it has nothing to end there. On a
+ * CUPS print queue (Linux) a write waiting for the server ends within about 0.2 s and its
+ * ticket is given up: cancelled at the server, never printed in part; the next ticket starts
+ * with the next Port_Flush. On a Windows print queue a write waiting for the spooler is not
+ * ended (Port_Close ends it).
  * @param handle in: the port
  * @return 1 for a valid handle, 0 (VK_ERR_INVALID_HANDLE) otherwise
  * @note Thread-safe; meant to be called from another thread than the one waiting. Never

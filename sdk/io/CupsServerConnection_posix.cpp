@@ -16,7 +16,7 @@ bool CupsServerConnection::Connect(Clock::time_point deadline) {
     Disconnect();
     SetDeadline(deadline);
     gaveUp_.store(false);
-    if (abort_.load() || Clock::now() >= deadline) {
+    if (abort_.load() || watch_.Raised() || Clock::now() >= deadline) {
         gaveUp_.store(true);
         errno = abort_.load() ? ECANCELED : ETIMEDOUT;
         return false;
@@ -46,7 +46,7 @@ void CupsServerConnection::Disconnect() {
 
 bool CupsServerConnection::ReadyForRequest() {
     const Clock::time_point deadline{Clock::duration(deadline_.load())};
-    if (abort_.load() || Clock::now() >= deadline) {
+    if (abort_.load() || watch_.Raised() || Clock::now() >= deadline) {
         gaveUp_.store(true);
         return false;
     }
@@ -139,7 +139,8 @@ bool CupsServerConnection::ServerSpoke() const {
 int CupsServerConnection::KeepWaiting(http_t*, void* self) {
     auto* connection = static_cast<CupsServerConnection*>(self);
     const Clock::time_point deadline{Clock::duration(connection->deadline_.load())};
-    if (!connection->abort_.load() && Clock::now() < deadline) return 1;
+    if (!connection->abort_.load() && !connection->watch_.Raised() && Clock::now() < deadline)
+        return 1;
     connection->gaveUp_.store(true);
     return 0;
 }

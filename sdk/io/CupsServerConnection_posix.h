@@ -11,6 +11,8 @@
 #include <chrono>
 #include <string>
 
+#include "io/CancelWatch.h"
+
 typedef struct _http_s http_t;
 typedef struct _ipp_s ipp_t;
 
@@ -44,6 +46,10 @@ public:
     // Any thread: ends the wait in progress and every later one until ClearAbort.
     void Abort();
     void ClearAbort();
+    // The calling thread's operation ends its waits once this watch is raised (Port_Cancel);
+    // {nullptr, 0} for none. Set and read only by the thread that holds the connection.
+    void SetCancelWatch(CancelWatch watch) { watch_ = watch; }
+    bool Cancelled() const { return watch_.Raised(); }
     // The last wait ended because the deadline passed or Abort came, not by the server.
     bool GaveUp() const { return gaveUp_.load(); }
     bool Aborted() const { return abort_.load(); }
@@ -73,6 +79,7 @@ private:
     int sendError_ = 0;
     std::atomic<Clock::rep> deadline_{0};
     std::atomic<bool> abort_{false};
+    CancelWatch watch_{nullptr, 0};
     std::atomic<bool> gaveUp_{false};
     std::atomic<int> cancelConnect_{0};
 };

@@ -153,7 +153,10 @@ void VKPrnIO_posix::Fail(int code, const std::string& text, bool reportOnThread)
 
 void VKPrnIO_posix::FailFromServer(const CupsServerConnection& connection,
                                    const std::string& doing, bool reportOnThread) {
-    if (connection.Aborted()) {
+    if (connection.Cancelled()) {
+        Fail(VK_ERR_CANCELLED, doing + ": cancelled (Port_Cancel); the ticket will not print",
+             reportOnThread);
+    } else if (connection.Aborted()) {
         Fail(VK_ERR_CANCELLED, doing + ": the port was closed meanwhile", reportOnThread);
     } else if (connection.GaveUp()) {
         Fail(VK_ERR_TIMED_OUT,
@@ -409,6 +412,8 @@ bool VKPrnIO_posix::FinishJobLocked(bool reportOnThread) {
 void VKPrnIO_posix::AbandonTicketLocked() {
     // Dropping the connection ends the document request; the half document never prints.
     document_.Disconnect();
+    // A cancelled write still asks the server to cancel the ticket's job, within its deadline.
+    control_.SetCancelWatch({nullptr, 0});
     if (jobId_ != 0) abandonedJobs_.push_back(jobId_);
     jobId_ = 0;
     ticketFailed_ = true;
@@ -486,6 +491,20 @@ int VKPrnIO_posix::WriteRaw(const unsigned char* bytes, int length, unsigned tim
     const int limit = timeoutMs == 0 ? kServerAnswerMs
                                      : static_cast<int>(std::min<unsigned>(timeoutMs, 3600000u));
     SetDeadline(After(limit));
+    // Port_Cancel ends this write's waits as Close does, and gives its ticket up.
+    struct WatchScope {
+        CupsServerConnection& document;
+        CupsServerConnection& control;
+        WatchScope(CupsServerConnection& d, CupsServerConnection& c, CancelWatch watch)
+            : document(d), control(c) {
+            document.SetCancelWatch(watch);
+            control.SetCancelWatch(watch);
+        }
+        ~WatchScope() {
+            document.SetCancelWatch({nullptr, 0});
+            control.SetCancelWatch({nullptr, 0});
+        }
+    } watchScope(document_, control_, OperationCancelWatch());
     if (!EnsureControlLocked()) {
         if (jobId_ != 0) AbandonTicketLocked();
         ticketFailed_ = true;

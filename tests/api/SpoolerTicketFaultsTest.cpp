@@ -325,6 +325,38 @@ TEST_F(SpoolerTicketFaults, FrozenBeforeATicketsFirstByteEveryWriteEndsInTimeAnd
     EXPECT_TRUE(cupsd->PrintedJobs().empty());
 }
 
+// Port_Cancel ends a write waiting for a frozen server as a close would, but the port stays
+// open: the cancelled ticket never prints, the next one does.
+TEST_F(SpoolerTicketFaults, CancelEndsAWriteWaitingForAFrozenServerAndItsTicketNeverPrints) {
+    const Bytes first = {0x1C, 0x26};
+    cupsd->Pause();
+    int written = 0;
+    int code = VK_ERR_NONE;
+    Clock::time_point writeEnded;
+    std::thread writer([&] {
+        written = Port_Write(handle, first.data(), 2, 20000);
+        code = Port_GetLastError();
+        writeEnded = Clock::now();
+    });
+    std::this_thread::sleep_for(milliseconds(500));
+    const auto cancelled = Clock::now();
+    EXPECT_EQ(Port_Cancel(handle), 1);
+    writer.join();
+    EXPECT_EQ(written, -1);
+    EXPECT_EQ(code, VK_ERR_CANCELLED);
+    EXPECT_LT(std::chrono::duration_cast<milliseconds>(writeEnded - cancelled).count(),
+              400 * kTimingSlack);
+
+    cupsd->Resume();
+    Port_Flush(handle);  // ends the cancelled ticket; the next one starts
+    const Bytes b = Ticket(1200, 31);
+    ASSERT_EQ(Write(b), 1200) << Port_GetLastErrorText();
+    Port_Flush(handle);
+    const std::vector<Bytes> printed = SettledPrints(1);
+    ASSERT_EQ(printed.size(), 1u) << "the cancelled ticket printed too";
+    EXPECT_EQ(printed[0], b);
+}
+
 // A flush the frozen server cannot confirm says its outcome is unknown; once the server
 // thaws the ticket prints at most once, and the next ticket exactly once.
 TEST_F(SpoolerTicketFaults, UnconfirmedFlushSaysOutcomeUnknownAndNothingPrintsTwice) {
