@@ -45,6 +45,7 @@ protected:
         ASSERT_NE(port_, 0) << printer.LastError();
     }
 
+    std::size_t seenInConnection = 0;  // before the printer: its observer uses it
     VirtualPrinter printer;
     unsigned short port_ = 0;
 };
@@ -55,7 +56,6 @@ TEST_F(TcpCloseDelivery, EveryJobArrivesWholeWhenThePrinterTalksBack) {
     constexpr int kJobs = 20;
     constexpr std::size_t kSize = 300 * 1024;
     // Besides its answers, the printer speaks up on its own once 100 kB of a job arrived.
-    std::size_t seenInConnection = 0;
     printer.SetStreamObserver([&](const VirtualPrinter::StreamEvent& event) {
         if (event.kind == VirtualPrinter::StreamEvent::Kind::Connected) seenInConnection = 0;
         if (event.kind != VirtualPrinter::StreamEvent::Kind::Bytes) return;

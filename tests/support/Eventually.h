@@ -20,8 +20,12 @@ bool Eventually(Condition&& condition, std::chrono::milliseconds timeout) {
 // Plain builds keep some slack too, as the suite runs in parallel on a busy machine.
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 constexpr int kTimingSlack = 10;
+// Their shadow memory and ASan's quarantine of freed blocks say nothing of the program's own
+// use: memory ceilings are checked in plain builds only.
+constexpr bool kMemoryCeilingsHold = false;
 #else
 constexpr int kTimingSlack = 3;
+constexpr bool kMemoryCeilingsHold = true;
 #endif
 
 #endif

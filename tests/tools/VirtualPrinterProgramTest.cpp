@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Eventually.h"
 #include "TempDir.h"
 #include "api/vkprinter.h"
 
@@ -280,6 +281,7 @@ TEST(VirtualPrinterProgram, ASilentClientNeitherBlocksAnotherNorStaysPastItsIdle
 
 // The program keeps nothing it received: a gibibyte through it leaves its memory flat.
 TEST(VirtualPrinterProgram, MemoryStaysFlatOverAGibibyteOfInput) {
+    if (!kMemoryCeilingsHold) GTEST_SKIP() << "memory ceilings are checked in plain builds only";
     ProgramRun program({"--port", "0", "--quiet"});
     const unsigned short port = program.Port();
     ASSERT_NE(port, 0) << program.Output() << program.Errors();

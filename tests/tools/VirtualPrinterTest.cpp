@@ -274,12 +274,13 @@ TEST(VirtualPrinter, RecordsAtMostTheLimitPerConnection) {
 // Served at once, each client has its own replies; one that says nothing holds up no one
 // and is dropped after the idle time-out, and the observer hears why.
 TEST(VirtualPrinter, ServesSeveralClientsAtOnceAndDropsAnIdleOne) {
-    VirtualPrinter printer;
-    printer.SetMaxClients(2);
-    printer.SetIdleTimeout(milliseconds(500));
+    // Declared before the printer: its observer runs until the printer is gone.
     std::mutex mutex;
     std::condition_variable heard;
     std::vector<int> idleDropped;
+    VirtualPrinter printer;
+    printer.SetMaxClients(2);
+    printer.SetIdleTimeout(milliseconds(500));
     printer.SetStreamObserver([&](const VirtualPrinter::StreamEvent& event) {
         std::lock_guard<std::mutex> lock(mutex);
         if (event.kind == VirtualPrinter::StreamEvent::Kind::Disconnected && event.idle)
