@@ -361,9 +361,7 @@ std::string AsyncFileIOBase_win::NoAnswersReason() {
         std::lock_guard<std::mutex> lock(usbPathMutex_);
         path = usbPath_;
     }
-    return "the USB printer " + path +
-           " cannot send anything back (it has no IN endpoint): it prints, but it answers no "
-           "status query";
+    return FailureReasons::UsbCannotTalkBack(path).reason;
 }
 
 void AsyncFileIOBase_win::NoteCannotTalkBack() {

@@ -63,6 +63,13 @@ FailureMeaning DeviceHungUp(const char* kind, const std::string& path,
     return {VK_ERR_CONNECTION_CLOSED, reason};
 }
 
+FailureMeaning UsbCannotTalkBack(const std::string& path) {
+    return {VK_ERR_NOT_SUPPORTED,
+            "the USB printer " + path +
+                " cannot send anything back (it has no IN endpoint): it prints, but it answers "
+                "no status query"};
+}
+
 FailureMeaning Resolve(const std::string& host, int resolverError, int savedErrno) {
     FailureMeaning meaning = OfResolver(resolverError, savedErrno);
     meaning.reason = "cannot find the host '" + host + "': " + meaning.reason;

@@ -51,6 +51,9 @@ FailureMeaning NotADevice(const char* kind, const std::string& path, const char*
 // for the error, or empty.
 FailureMeaning DeviceHungUp(const char* kind, const std::string& path,
                             const std::string& systemText);
+// "the USB printer P cannot send anything back (it has no IN endpoint): ..." (the reads and
+// queries of a printer without a way back).
+FailureMeaning UsbCannotTalkBack(const std::string& path);
 // "cannot create the file /tmp/x/out.bin: the folder /tmp/x does not exist".
 FailureMeaning FileCreate(const std::string& path, int error);
 // "cannot connect to 192.168.1.50:9100: connection refused (is the printer on ...?)".

@@ -4,6 +4,7 @@
 
 #include "api/vkprinter.h"
 #include "io/DiagnosticLog.h"
+#include "io/FailureReasons.h"
 
 bool UsblpDeviceBase_posix::OpenUsblp(const std::string& path, const char* listCall) {
     if (!OpenDevice(path, "USB printer", listCall)) return false;
@@ -22,13 +23,12 @@ void UsblpDeviceBase_posix::Close() {
 }
 
 std::string UsblpDeviceBase_posix::NoAnswersReason() {
-    return "the USB printer " + path_ +
-           " cannot send anything back (it has no IN endpoint): it prints, but it answers no "
-           "status query";
+    return FailureReasons::UsbCannotTalkBack(path_).reason;
 }
 
 void UsblpDeviceBase_posix::NoteCannotTalkBack() {
-    error_.Set(VK_ERR_NOT_SUPPORTED, NoAnswersReason());
+    const FailureMeaning meaning = FailureReasons::UsbCannotTalkBack(path_);
+    error_.Set(meaning.code, meaning.reason);
 }
 
 int UsblpDeviceBase_posix::ReadRaw(unsigned char* buffer, int length, unsigned timeoutMs,

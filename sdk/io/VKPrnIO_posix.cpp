@@ -80,16 +80,35 @@ std::string Seconds(int milliseconds) {
     return std::to_string((milliseconds + 999) / 1000) + " s";
 }
 
-// The job's state as the server tells it; IPP_JSTATE_CANCELED for a job it no longer knows
-// (its queue was deleted). 0 when it did not answer.
-int JobState(CupsServerConnection& connection, int job) {
+// A request on the queue (and one of its jobs, when job is not 0) in the calling user's name.
+ipp_t* QueueRequest(ipp_op_t operation, const std::string& queue, int job = 0) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                     "/printers/%s", queue.c_str());
+    ipp_t* request = ippNewRequest(operation);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    if (job != 0) ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    return request;
+}
+
+// A request on a job by its id, in the calling user's name.
+ipp_t* JobRequest(ipp_op_t operation, int job) {
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
                      "/jobs/%d", job);
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ipp_t* request = ippNewRequest(operation);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                  cupsUser());
+    return request;
+}
+
+// The job's state as the server tells it; IPP_JSTATE_CANCELED for a job it no longer knows
+// (its queue was deleted). 0 when it did not answer.
+int JobState(CupsServerConnection& connection, int job) {
+    ipp_t* request = JobRequest(IPP_OP_GET_JOB_ATTRIBUTES, job);
     static const char* const kWanted[] = {"job-state"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1,
                   nullptr, kWanted);
@@ -229,13 +248,7 @@ bool VKPrnIO_posix::EnsureControlLocked() {
 }
 
 bool VKPrnIO_posix::CheckQueueLocked() {
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
-                     "/printers/%s", queue_.c_str());
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
+    ipp_t* request = QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue_);
     static const char* const kWanted[] = {"printer-is-accepting-jobs", "printer-state-message"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2,
                   nullptr, kWanted);
@@ -285,13 +298,7 @@ bool VKPrnIO_posix::StartJobLocked() {
     // Built here rather than by cupsCreateJob, which first looks the queue up (and the
     // default destination) on a connection of libcups's own that waits up to a minute.
     const std::string resource = "/printers/" + queue_;
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
-                     "/printers/%s", queue_.c_str());
-    ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
+    ipp_t* request = QueueRequest(IPP_OP_CREATE_JOB, queue_);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, kDocumentName);
     ipp_t* response = document_.Request(request, resource);
     int job = 0;
@@ -308,11 +315,7 @@ bool VKPrnIO_posix::StartJobLocked() {
         return false;
     }
     jobId_ = job;
-    request = ippNewRequest(IPP_OP_SEND_DOCUMENT);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
+    request = QueueRequest(IPP_OP_SEND_DOCUMENT, queue_, job);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr,
                  kDocumentName);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
@@ -424,14 +427,7 @@ void VKPrnIO_posix::CancelAbandonedJobsLocked() {
     if (abandonedJobs_.empty() || control_.Aborted() || !ControlReadyLocked()) return;
     while (!abandonedJobs_.empty()) {
         const int job = abandonedJobs_.back();
-        char uri[HTTP_MAX_URI];
-        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
-                         "/jobs/%d", job);
-        ipp_t* request = ippNewRequest(IPP_OP_CANCEL_JOB);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                     cupsUser());
-        ipp_t* response = control_.Request(request, "/jobs/");
+        ipp_t* response = control_.Request(JobRequest(IPP_OP_CANCEL_JOB, job), "/jobs/");
         ippDelete(response);
         // Any answer settles it (gone already counts as cancelled); none keeps it for the
         // next call.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -84,21 +85,32 @@ struct HookReset {
     ~HookReset() { Port_SetLogCallback(nullptr, nullptr); }
 };
 
+// A TCP port to the virtual printer, opened with the hook installed and standard output
+// captured.
+class HookedTcpPort : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const unsigned short port = printer.ListenTcp();
+        ASSERT_NE(port, 0) << printer.LastError();
+        stdoutCapture = std::make_unique<StdoutCapture>(dir.File("stdout.txt"));
+        Port_SetLogCallback(&LineCollector::OnLine, &lines);
+        h = Port_OpenTcp("127.0.0.1", port, 2000);
+        ASSERT_NE(h, nullptr) << Port_GetLastErrorText();
+    }
+
+    void TearDown() override { Port_Close(h); }  // a second close does nothing
+
+    TempDir dir;
+    LineCollector lines;
+    HookReset reset;  // after lines: the hook goes before what it writes to
+    VirtualPrinter printer;
+    std::unique_ptr<StdoutCapture> stdoutCapture;
+    PrinterHandle* h = nullptr;
+};
+
 }  // namespace
 
-TEST(DiagnosticLog, TheHookGetsTheReceiveFailureAndCloseThreadLinesAndStdoutNone) {
-    HookReset reset;
-    TempDir dir;
-    VirtualPrinter printer;
-    const unsigned short port = printer.ListenTcp();
-    ASSERT_NE(port, 0) << printer.LastError();
-
-    LineCollector lines;
-    StdoutCapture stdoutCapture(dir.File("stdout.txt"));
-    Port_SetLogCallback(&LineCollector::OnLine, &lines);
-
-    PrinterHandle* h = Port_OpenTcp("127.0.0.1", port, 2000);
-    ASSERT_NE(h, nullptr) << Port_GetLastErrorText();
+TEST_F(HookedTcpPort, TheHookGetsTheReceiveFailureAndCloseThreadLinesAndStdoutNone) {
     printer.DropConnectionAfter(1);
     EXPECT_EQ(Port_Write(h, "x", 1, 1000), 1);
     // The reader finds the connection closed on its own thread and starts the close thread.
@@ -109,7 +121,7 @@ TEST(DiagnosticLog, TheHookGetsTheReceiveFailureAndCloseThreadLinesAndStdoutNone
     EXPECT_TRUE(lines.Has("StartCloseThread")) << lines.All();
     Port_Close(h);
 
-    EXPECT_EQ(stdoutCapture.Text(), "") << "a line went to standard output beside the hook";
+    EXPECT_EQ(stdoutCapture->Text(), "") << "a line went to standard output beside the hook";
 }
 
 TEST(DiagnosticLog, NullRestoresStandardOutput) {
@@ -134,19 +146,7 @@ TEST(DiagnosticLog, NullRestoresStandardOutput) {
     EXPECT_EQ(lines.All(), "");
 }
 
-TEST(DiagnosticLog, TheHookGetsTheRingFullLinesAndStdoutNone) {
-    HookReset reset;
-    TempDir dir;
-    VirtualPrinter printer;
-    const unsigned short port = printer.ListenTcp();
-    ASSERT_NE(port, 0) << printer.LastError();
-
-    LineCollector lines;
-    StdoutCapture stdoutCapture(dir.File("stdout.txt"));
-    Port_SetLogCallback(&LineCollector::OnLine, &lines);
-
-    PrinterHandle* h = Port_OpenTcp("127.0.0.1", port, 2000);
-    ASSERT_NE(h, nullptr) << Port_GetLastErrorText();
+TEST_F(HookedTcpPort, TheHookGetsTheRingFullLinesAndStdoutNone) {
     // More than the ring holds, with nobody reading: the oldest bytes are dropped.
     ASSERT_TRUE(printer.Transmit(std::vector<unsigned char>(20000, 0x55)));
     EXPECT_TRUE(Eventually([&] { return lines.Has("Ring full"); },
@@ -154,5 +154,5 @@ TEST(DiagnosticLog, TheHookGetsTheRingFullLinesAndStdoutNone) {
         << lines.All();
     Port_Close(h);
 
-    EXPECT_EQ(stdoutCapture.Text(), "") << "a line went to standard output beside the hook";
+    EXPECT_EQ(stdoutCapture->Text(), "") << "a line went to standard output beside the hook";
 }

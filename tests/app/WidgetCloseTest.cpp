@@ -139,6 +139,24 @@ protected:
         ASSERT_TRUE(showsPort()) << str(status());
     }
 
+    // The window with a TCP port open to a virtual printer that has stopped reading.
+    void openTcpToAPrinterThatStopsReading()
+    {
+        startWindow();
+        printer = std::make_unique<VirtualPrinter>();
+        const unsigned short port = printer->ListenTcp(0);
+        ASSERT_NE(port, 0) << printer->LastError();
+        printer->SetRecording(false);
+        child<QRadioButton>("rbTcp")->click();
+        child<QComboBox>("cbxNetPrinterIP")->setEditText("127.0.0.1");
+        child<QLineEdit>("lineEditTcpPort")->setText(QString::number(port));
+        child<QAbstractButton>("btnOpenPort")->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !widget->isOpening(); }, 15000));
+        ASSERT_TRUE(showsPort()) << str(status());
+        ASSERT_TRUE(printer->WaitForConnectionsAccepted(1, 5s));
+        printer->SetReading(false);
+    }
+
     // Opens the port and starts a job whose write waits for the peer; returns once it waits.
     void startStalledWrite(Peer peer)
     {
@@ -152,25 +170,14 @@ protected:
             waitForRunning(child<QAbstractButton>("btnPrintText")->text());
             return;
         }
-        startWindow();
-        printer = std::make_unique<VirtualPrinter>();
-        const unsigned short port = printer->ListenTcp(0);
-        ASSERT_NE(port, 0) << printer->LastError();
-        printer->SetRecording(false);
         bigFile = scratch.filePath("big.bin");
         {
             QFile file(bigFile);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             ASSERT_TRUE(file.resize(32 * 1024 * 1024));
         }
-        child<QRadioButton>("rbTcp")->click();
-        child<QComboBox>("cbxNetPrinterIP")->setEditText("127.0.0.1");
-        child<QLineEdit>("lineEditTcpPort")->setText(QString::number(port));
-        child<QAbstractButton>("btnOpenPort")->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !widget->isOpening(); }, 15000));
-        ASSERT_TRUE(showsPort()) << str(status());
-        ASSERT_TRUE(printer->WaitForConnectionsAccepted(1, 5s));
-        printer->SetReading(false);
+        openTcpToAPrinterThatStopsReading();
+        if (HasFatalFailure()) return;
         // Print file / Bin File: 32 MiB the socket buffers cannot hold.
         auto* groups = child<QListWidget>("listWidgetFunctionTest");
         auto* items = child<QListWidget>("listWidgetDetailTest");
@@ -295,18 +302,8 @@ TEST_F(WidgetClose, AQuickCloseShowsTheClosedPortAtOnce)
 // the window answering until the close gives up.
 TEST_F(WidgetClose, AClosingWaitForThePrinterShowsClosingAndKeepsTheWindowAnswering)
 {
-    startWindow();
-    printer = std::make_unique<VirtualPrinter>();
-    const unsigned short port = printer->ListenTcp(0);
-    ASSERT_NE(port, 0) << printer->LastError();
-    child<QRadioButton>("rbTcp")->click();
-    child<QComboBox>("cbxNetPrinterIP")->setEditText("127.0.0.1");
-    child<QLineEdit>("lineEditTcpPort")->setText(QString::number(port));
-    child<QAbstractButton>("btnOpenPort")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !widget->isOpening(); }, 15000));
-    ASSERT_TRUE(showsPort()) << str(status());
-    ASSERT_TRUE(printer->WaitForConnectionsAccepted(1, 5s));
-    printer->SetReading(false);
+    openTcpToAPrinterThatStopsReading();
+    if (HasFatalFailure()) return;
     child<QAbstractButton>("btnPrintText")->click();  // small: the system's buffers take it
     ASSERT_TRUE(QTest::qWaitFor([&] { return !widget->jobQueue()->busy(); }, 5000));
 
