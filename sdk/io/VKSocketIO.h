@@ -3,6 +3,8 @@
 #ifndef VK_IO_VKSOCKETIO_H
 #define VK_IO_VKSOCKETIO_H
 
+#include <atomic>
+
 #include "io/VKThreadIO.h"
 
 class VKSocketIO : public virtual VKThreadIO {
@@ -20,6 +22,12 @@ public:
     // Limits of the Send/Recv/SendTo/RecvFrom operations; 0 means no limit.
     virtual bool SetReceiveTimeout(unsigned milliseconds);
     virtual bool SetSendTimeout(unsigned milliseconds);
+
+    bool LostBytesAtClose() const override { return lostAtClose_.load(); }
+
+protected:
+    // Set by a platform's close when the peer never took bytes written; cleared by an open.
+    std::atomic<bool> lostAtClose_{false};
 };
 
 #endif

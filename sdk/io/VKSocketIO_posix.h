@@ -41,7 +41,6 @@ public:
     bool KeptFailure(int* code, std::string* text, unsigned long long* stamp) const override {
         return error_.Get(code, text, stamp);
     }
-    bool LostBytesAtClose() const override { return lostAtClose_.load(); }
 
 protected:
     void InterruptRead() override;
@@ -73,7 +72,6 @@ protected:
 
     PolledDescriptor socket_;
     LastErrorText error_;
-    std::atomic<bool> lostAtClose_{false};  // set by FinishSending, cleared by CreateSocket
     std::atomic<unsigned> sendTimeoutMs_{0};
     std::atomic<unsigned> receiveTimeoutMs_{0};
 };

@@ -47,7 +47,6 @@ public:
         return error_.Get(code, text, stamp);
     }
 
-    bool LostBytesAtClose() const override { return lostAtClose_.load(); }
 
 protected:
     void InterruptRead() override;
@@ -87,7 +86,6 @@ protected:
 
     EventedSocket socket_;
     LastErrorText error_;
-    std::atomic<bool> lostAtClose_{false};  // set by FinishSending, cleared by CreateSocket
     std::atomic<unsigned> sendTimeoutMs_{0};
     std::atomic<unsigned> receiveTimeoutMs_{0};
 
