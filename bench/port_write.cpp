@@ -13,7 +13,7 @@
 
 #include "BenchSupport.h"
 #include "VirtualPrinter.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "BenchSupport.h"
 #include "VirtualPrinter.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "BenchSupport.h"
 #include "CommandInterpreter.h"
 #include "PngWriter.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 
 #include "Sha256.h"
 #include "VirtualPrinter.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "api/HandleCall.h"
 #include "api/HandleRegistry.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 // Stops the run with a message libFuzzer reports as a crash, keeping the input.
 #define FUZZ_CHECK(condition, ...)                                         \

@@ -15,7 +15,7 @@ extern "C" {
 #include "FuzzHandle.h"
 #include "printer/RasterTestDecoders.h"
 #include "printer/raster/JbigBandEncoder.h"
-#include "printer/raster/T85Decoder.h"
+#include "T85Decoder.h"
 
 namespace {
 

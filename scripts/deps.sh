@@ -28,11 +28,12 @@ vk_install_missing_packages() {
 
 vk_jobs() { nproc 2>/dev/null || echo 2; }
 
-# vk_build <build folder> [cmake options...]
-vk_build() {
-  local dir=$1; shift
-  cmake -S "$VK_ROOT" -B "$dir" -G Ninja "$@"
-  cmake --build "$dir" --parallel "$(vk_jobs)"
+# vk_preset_build <preset> [cmake options...]: configures and builds one preset of
+# CMakePresets.json.
+vk_preset_build() {
+  local preset=$1; shift
+  (cd "$VK_ROOT" && cmake --preset "$preset" "$@" &&
+    cmake --build --preset "$preset" --parallel "$(vk_jobs)")
 }
 
 VK_FUZZ_TARGETS=(printer_calls queries pictures hex_text discovery_answer t85_coder paper_renderer)
@@ -40,30 +41,10 @@ VK_FUZZ_TARGETS=(printer_calls queries pictures hex_text discovery_answer t85_co
 # vk_build_fuzz: the libFuzzer targets in build-fuzz (clang, ASan + UBSan). Only the targets
 # are built: they link the SDK statically (clang leaves a sanitized shared library without
 # its runtime).
-vk_build_fuzz() {
-  CC=clang CXX=clang++ cmake -S "$VK_ROOT" -B "$VK_ROOT/build-fuzz" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVK_BUILD_FUZZ=ON -DVK_BUILD_APP=OFF -DVK_BUILD_TESTS=OFF \
-    -DVK_BUILD_TOOLS=OFF -DVK_SANITIZE=address,undefined
-  cmake --build "$VK_ROOT/build-fuzz" --parallel "$(vk_jobs)" \
-    --target "${VK_FUZZ_TARGETS[@]/#/fuzz_}"
-}
+vk_build_fuzz() { vk_preset_build fuzz; }
 
-# vk_run_fuzz <target> <seconds>: runs fuzz_<target> from its seed corpus in the tree; new
-# inputs go to a scratch folder, so the tree only changes when someone adds a seed on purpose.
+# vk_run_fuzz <target> <seconds>: runs fuzz_<target> from its seed corpus (fuzz/run-briefly.sh).
 vk_run_fuzz() {
-  local target=$1 seconds=$2
-  local seeds="$VK_ROOT/fuzz/corpus/$target" scratch
-  scratch=$(mktemp -d)
-  local rc=0
-  # The paper simulator takes streams as large as its costliest known ones: 256 KiB of any
-  # of its bomb-* seeds costs ~3 s at most under the sanitizers, so one past the time-out is a
-  # fault.
-  local limits=(-timeout=10)
-  if [ "$target" = paper_renderer ]; then limits=(-timeout=10 -max_len=262145); fi
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$VK_ROOT/build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" "${limits[@]}" \
-    -rss_limit_mb=2048 -close_fd_mask=1 -print_final_stats=1 \
-    -artifact_prefix="$VK_ROOT/build-fuzz/fuzz/$target-" "$scratch" "$seeds" || rc=$?
-  rm -rf "$scratch"
-  return $rc
+  "$VK_ROOT/fuzz/run-briefly.sh" "$VK_ROOT/build-fuzz/fuzz/fuzz_$1" "$VK_ROOT/fuzz/corpus/$1" \
+    "$VK_ROOT/build-fuzz/fuzz/$1-" "$2"
 }

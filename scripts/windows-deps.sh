@@ -124,10 +124,8 @@ vk_windows_build() {
   shift
   local targets=()
   [ $# -gt 0 ] && targets=(--target "$@")
-  cmake -S "$VK_ROOT" -B "$top/$arch" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$VK_ROOT/cmake/mingw-$arch.cmake" \
-    -DVK_WINDOWS_DEPS_PREFIX="$top/deps/$arch" -DVK_LINUX_TOOLS_DIR="$VK_ROOT/build/tools"
-  cmake --build "$top/$arch" --parallel "$(vk_jobs)" "${targets[@]}"
+  (cd "$VK_ROOT" && cmake --preset "win-$arch" &&
+    cmake --build --preset "win-$arch" --parallel "$(vk_jobs)" "${targets[@]}")
 }
 
 # Whether this machine runs 32-bit programs at all (some kernels are built or booted without
@@ -161,9 +159,10 @@ vk_windows_test() {
     fi
     status=0
     echo "== Windows x86_64 suites under Wine"
-    (cd "$VK_ROOT/build-win/x86_64" && ctest --output-on-failure --timeout 600) || status=1
+    cd "$VK_ROOT"
+    ctest --preset win-x86_64 || status=1
     echo "== Windows i686 suites"
-    (cd "$VK_ROOT/build-win/i686" && ctest --output-on-failure --timeout 600 "$@") || status=1
+    ctest --preset win-i686 "$@" || status=1
     /usr/lib/wine/wineserver -k 2>/dev/null || true
     exit $status' bash "${i686_filter[@]}"
 }

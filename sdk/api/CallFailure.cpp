@@ -5,9 +5,9 @@
 
 #include "api/HandleRegistry.h"
 #include "api/PrinterHandle.h"
-#include "api/vkprinter.h"
-#include "io/LastErrorText.h"
-#include "io/ThreadLastError.h"
+#include "vkprinter.h"
+#include "base/LastErrorText.h"
+#include "base/ThreadLastError.h"
 
 namespace CallFailure {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "api/PrinterCall.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 #include "printer/CodePages.h"
 
 namespace {

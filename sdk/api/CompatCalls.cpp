@@ -1,6 +1,6 @@
 // The second names: Compat_<name> forwards to <name>, one definition per row of
 // VKPRINTER_COMPAT_ENTRIES in the public header.
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 #define VK_DEFINE_COMPAT(target, parameters, arguments) \
     VKPRINTER_API int Compat_##target parameters { return target arguments; }

@@ -1,6 +1,6 @@
 // The network printer search calls. No handle and no registry are involved: each call builds
 // its own port and address lister on the stack, so searches on several threads never meet.
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 #include "io/PlatformPorts.h"
 #include "io/enum/VKNetPrinterEnumerator.h"
 

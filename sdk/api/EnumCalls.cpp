@@ -1,6 +1,6 @@
 // The port listing calls: each builds its enumerator on the stack and writes the UTF-16 list.
 // No handle and no registry are involved.
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 #include "io/PlatformPorts.h"
 
 namespace {

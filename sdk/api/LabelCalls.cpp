@@ -1,7 +1,7 @@
 // Label printer calls: each reaches the VKLabelPrinter method of the same name on a live
 // handle.
 #include "api/PrinterCall.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The calling thread's last error and the hook for diagnostic lines.
-#include "api/vkprinter.h"
-#include "io/DiagnosticLog.h"
-#include "io/ThreadLastError.h"
+#include "vkprinter.h"
+#include "base/DiagnosticLog.h"
+#include "base/ThreadLastError.h"
 
 extern "C" {
 

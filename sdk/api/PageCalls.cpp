@@ -3,7 +3,7 @@
 // Placing reads the settings and never changes them.
 #include "api/PageLayout.h"
 #include "api/PrinterCall.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 #include "printer/page/PageDrawSequences.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Port-level calls: open by kind, close, flush, raw write and the callback setters.
 #include "api/CallFailure.h"
 #include "api/HandleCall.h"
-#include "api/vkprinter.h"
-#include "io/ThreadLastError.h"
+#include "vkprinter.h"
+#include "base/ThreadLastError.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "api/PageLayout.h"
 #include "api/PrinterCall.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 #include "printer/CodePageText.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "api/PageLayout.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 #include "io/VKFileIO.h"
 #include "io/PlatformPorts.h"
 #include "io/VKMemoryIO.h"

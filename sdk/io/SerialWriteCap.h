@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "io/FailureReasons.h"
+#include "base/FailureReasons.h"
 #include "io/VKComIO.h"
 
 class SerialWriteCap {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "io/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "io/VKBtSppServerSocket.h"
 
 bool VKBtSppBaseIO::Open(const char* address) { return Connect(address, kSerialPortProfileUuid); }

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "io/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "io/VKBtSppBaseIO.h"
 
 VKBtSppServerSocket::~VKBtSppServerSocket() = default;

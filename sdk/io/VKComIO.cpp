@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "io/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 SerialSettings SerialSettings::FromCodes(int baudRate, int dataBits, int parity, int stopBits,
                                          int flow) {

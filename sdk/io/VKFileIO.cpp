@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "io/FailureReasons.h"
-#include "io/TextHelpers.h"
+#include "base/FailureReasons.h"
+#include "base/TextHelpers.h"
 
 VKFileIO::~VKFileIO() {
     if (stream_) std::fclose(stream_);

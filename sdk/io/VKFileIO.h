@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "io/LastErrorText.h"
+#include "base/LastErrorText.h"
 #include "io/VKIO.h"
 
 class VKFileIO : public virtual VKIO {

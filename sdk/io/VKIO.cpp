@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "io/TextHelpers.h"
-#include "io/Deadline.h"
-#include "io/ThreadLastError.h"
+#include "base/TextHelpers.h"
+#include "base/Deadline.h"
+#include "base/ThreadLastError.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 #include "io/CancelWatch.h"
 
 class VKIO {

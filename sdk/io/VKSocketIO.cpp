@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "io/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 bool VKSocketIO::Bind(const char*, unsigned short) { return false; }
 bool VKSocketIO::BindA(const char* address, unsigned short port) { return Bind(address, port); }

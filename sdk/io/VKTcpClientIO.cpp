@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "io/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 bool VKTcpClientIO::Open(const char* host) {
     return Connect(nullptr, host, kDefaultPort, kDefaultConnectTimeoutMs);

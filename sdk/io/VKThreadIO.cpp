@@ -5,8 +5,8 @@
 #include <new>
 #include <system_error>
 
-#include "io/DiagnosticLog.h"
-#include "io/Deadline.h"
+#include "base/DiagnosticLog.h"
+#include "base/Deadline.h"
 
 namespace {
 // Which port the current thread reads for, so a received callback that calls back into its

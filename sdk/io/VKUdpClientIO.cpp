@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "io/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 bool VKUdpClientIO::Open(const char* remoteAddress) {
     return Open(nullptr, 0, remoteAddress, kDefaultRemotePort);

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "api/vkprinter.h"
-#include "io/ThreadLastError.h"
+#include "vkprinter.h"
+#include "base/ThreadLastError.h"
 #include "printer/CommandTable.h"
 #include "printer/TextEncoding.h"
 #include "printer/Utf8Text.h"

@@ -6,9 +6,9 @@
 
 #include <strings.h>
 
-#include "api/vkprinter.h"
-#include "io/TextHelpers.h"
-#include "io/ThreadLastError.h"
+#include "vkprinter.h"
+#include "base/TextHelpers.h"
+#include "base/ThreadLastError.h"
 #include "printer/TextEncodingPlatform.h"
 #include "printer/Utf8Text.h"
 

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "io/Deadline.h"
-#include "io/DiagnosticLog.h"
-#include "io/LastErrorText.h"
-#include "io/ThreadLastError.h"
+#include "base/Deadline.h"
+#include "base/DiagnosticLog.h"
+#include "base/LastErrorText.h"
+#include "base/ThreadLastError.h"
 #include "printer/raster/RasterImageCommand.h"
 
 namespace {

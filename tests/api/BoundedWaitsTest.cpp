@@ -10,7 +10,7 @@
 #include "Eventually.h"
 #include "PseudoTerminal.h"
 #include "VirtualPrinter.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;

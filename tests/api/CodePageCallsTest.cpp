@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 TEST(CodePageCalls, AReplacementIsUsedOnlyOnceAskedFor) {
     TempDir dir;

@@ -10,7 +10,7 @@
 
 #include "HexBytes.h"
 #include "TempDir.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 namespace {
 

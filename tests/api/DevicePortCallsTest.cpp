@@ -15,7 +15,7 @@
 #include "VirtualPrinter.h"
 #include "HandleObject.h"
 #include "api/PrinterHandle.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 using Bytes = std::vector<std::uint8_t>;
 using std::chrono::milliseconds;

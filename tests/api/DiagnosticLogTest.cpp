@@ -15,7 +15,7 @@
 #include "Eventually.h"
 #include "TempDir.h"
 #include "VirtualPrinter.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 using std::chrono::milliseconds;
 

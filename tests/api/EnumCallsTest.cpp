@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "HexBytes.h"
 #include "TempDir.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 // Row needs a call(PrinterHandle*) returning int and an operator<< naming the row.
 template <class Row>

@@ -7,7 +7,7 @@
 
 #include "TempDir.h"
 #include "api/HandleRegistry.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "TempDir.h"
 #include "VirtualPrinter.h"
 #include "api/HandleRegistry.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "api/HandleRegistry.h"
 #include "HandleObject.h"
 #include "api/PrinterHandle.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 using Bytes = std::vector<std::uint8_t>;
 using std::chrono::milliseconds;

@@ -9,7 +9,7 @@
 
 #include "HandleOnPort.h"
 #include "HexBytes.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 namespace {
 

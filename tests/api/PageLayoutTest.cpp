@@ -10,7 +10,7 @@
 #include "HexBytes.h"
 #include "HandleObject.h"
 #include "api/PrinterHandle.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "HandleOnPort.h"
 #include "HexBytes.h"
 #include "TempDir.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 #include "printer/RasterTestDecoders.h"
 #include "printer/RasterTestPictures.h"
 

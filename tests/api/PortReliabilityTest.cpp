@@ -22,7 +22,7 @@
 #include "TempDir.h"
 #include "VirtualPrinter.h"
 #include "api/HandleRegistry.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 using Bytes = std::vector<std::uint8_t>;
 using std::chrono::milliseconds;

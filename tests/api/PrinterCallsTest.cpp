@@ -11,7 +11,7 @@
 #include "FilePortCall.h"
 #include "HexBytes.h"
 #include "TempDir.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 namespace {
 

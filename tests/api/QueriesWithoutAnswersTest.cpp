@@ -10,7 +10,7 @@
 
 #include "PseudoTerminal.h"
 #include "TempDir.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;

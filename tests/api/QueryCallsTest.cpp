@@ -8,7 +8,7 @@
 #include "HexBytes.h"
 #include "HandleObject.h"
 #include "api/PrinterHandle.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 TEST(QueryCalls, InvalidHandlesGiveMinusOne) {
     EXPECT_EQ(Pos_QueryPrinterStatus(nullptr, 1000), -1);

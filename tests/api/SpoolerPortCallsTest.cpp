@@ -20,7 +20,7 @@
 #include "PseudoTerminal.h"
 #include "HandleObject.h"
 #include "api/PrinterHandle.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 using Bytes = std::vector<unsigned char>;
 using std::chrono::milliseconds;

@@ -17,7 +17,7 @@
 #include "Eventually.h"
 #include "PrivateCupsd.h"
 #include "api/PrinterHandle.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 using Bytes = std::vector<unsigned char>;
 using Clock = std::chrono::steady_clock;

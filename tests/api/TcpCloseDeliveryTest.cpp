@@ -11,7 +11,7 @@
 
 #include "Eventually.h"
 #include "VirtualPrinter.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 using Bytes = std::vector<std::uint8_t>;
 using std::chrono::milliseconds;

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 namespace {
 

@@ -26,11 +26,11 @@
 #include "SerialStateProbe.h"
 #include "SysfsFixture.h"
 #include "TempDir.h"
-#include "api/vkprinter.h"
-#include "io/VKComIO_posix.h"
-#include "io/VKLptIO_posix.h"
-#include "io/VKUsbBaseOnVidPidIO_posix.h"
-#include "io/VKUsbIO_posix.h"
+#include "vkprinter.h"
+#include "io/posix/VKComIO_posix.h"
+#include "io/posix/VKLptIO_posix.h"
+#include "io/posix/VKUsbBaseOnVidPidIO_posix.h"
+#include "io/posix/VKUsbIO_posix.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "io/enum/VKHostIPEnumerator_posix.h"
+#include "io/enum/posix/VKHostIPEnumerator_posix.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "PrivateCupsd.h"
 #include "TempDir.h"
-#include "api/vkprinter.h"
-#include "io/enum/VKPrnIOEnumerator_posix.h"
+#include "vkprinter.h"
+#include "io/enum/posix/VKPrnIOEnumerator_posix.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include "SysfsFixture.h"
 #include "io/enum/UsbVidPidText.h"
-#include "io/enum/UsblpDevices_posix.h"
-#include "io/enum/VKComIOEnumerator_posix.h"
-#include "io/enum/VKLptIOEnumerator_posix.h"
-#include "io/enum/VKUsbIOEnumerator_posix.h"
-#include "io/enum/VKUsbVidPidEnumerator_posix.h"
+#include "io/enum/posix/UsblpDevices_posix.h"
+#include "io/enum/posix/VKComIOEnumerator_posix.h"
+#include "io/enum/posix/VKLptIOEnumerator_posix.h"
+#include "io/enum/posix/VKUsbIOEnumerator_posix.h"
+#include "io/enum/posix/VKUsbVidPidEnumerator_posix.h"
 
 namespace {
 

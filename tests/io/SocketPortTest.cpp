@@ -19,8 +19,8 @@
 #include "Eventually.h"
 #include "LoopbackSockets.h"
 #include "VirtualPrinter.h"
-#include "io/VKTcpClientIO_posix.h"
-#include "io/VKUdpClientIO_posix.h"
+#include "io/posix/VKTcpClientIO_posix.h"
+#include "io/posix/VKUdpClientIO_posix.h"
 
 using Bytes = std::vector<std::uint8_t>;
 using std::chrono::milliseconds;

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "io/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "ThreadLocale.h"
 
 namespace {

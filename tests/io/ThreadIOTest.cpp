@@ -13,7 +13,7 @@
 #include "CallbackRecorder.h"
 #include "Eventually.h"
 #include "VirtualPrinter.h"
-#include "io/VKTcpClientIO_posix.h"
+#include "io/posix/VKTcpClientIO_posix.h"
 
 using Bytes = std::vector<std::uint8_t>;
 using std::chrono::milliseconds;

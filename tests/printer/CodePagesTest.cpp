@@ -11,8 +11,8 @@
 #include <iconv.h>
 #endif
 
-#include "api/vkprinter.h"
-#include "io/ThreadLastError.h"
+#include "vkprinter.h"
+#include "base/ThreadLastError.h"
 #include "printer/CodePageText.h"
 #include "printer/CodePages.h"
 #include "printer/EuropeanReceipts.h"

@@ -10,8 +10,8 @@
 
 #include "HexBytes.h"
 #include "ScriptedPort.h"
-#include "io/ThreadLastError.h"
-#include "api/vkprinter.h"
+#include "base/ThreadLastError.h"
+#include "vkprinter.h"
 #include "printer/VKPosPrinter.h"
 
 namespace {

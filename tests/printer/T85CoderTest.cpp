@@ -22,7 +22,7 @@ extern "C" {
 #include "printer/raster/JbigRasterCmd.h"
 #include "printer/raster/MonoBitmap.h"
 #include "printer/raster/RasterTypes.h"
-#include "printer/raster/T85Decoder.h"
+#include "T85Decoder.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "CommandInterpreter.h"
 #include "RenderedPaper.h"
 #include "printer/EuropeanReceipts.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "RenderedPaper.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 namespace {
 

@@ -12,12 +12,7 @@ using namespace zbar;  // the C interface, which zbar.h puts in a namespace for 
 #include <fstream>
 #include <iterator>
 
-// The tools suite sees the SDK's source folders, the window's suite only the public header.
-#if __has_include("api/vkprinter.h")
-#include "api/vkprinter.h"
-#else
 #include "vkprinter.h"
-#endif
 
 std::string Rendered::LogText() const {
     std::string text;

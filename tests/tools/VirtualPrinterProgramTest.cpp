@@ -22,7 +22,7 @@
 
 #include "Eventually.h"
 #include "TempDir.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 extern char** environ;
 

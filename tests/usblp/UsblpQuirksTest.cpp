@@ -15,7 +15,7 @@
 
 #include "Eventually.h"
 #include "TempDir.h"
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;

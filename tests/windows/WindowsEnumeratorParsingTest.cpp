@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "io/enum/VKComIOEnumerator_win.h"
-#include "io/enum/VKUsbVidPidEnumerator_win.h"
+#include "io/enum/win/VKComIOEnumerator_win.h"
+#include "io/enum/win/VKUsbVidPidEnumerator_win.h"
 
 TEST(WindowsFriendlyName, PortNamesComeFromTheMarkerToTheFirstClosingParenthesis) {
     struct Row {

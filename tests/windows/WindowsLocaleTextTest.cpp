@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "io/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 #include "io/PlatformPorts.h"
 
 namespace {

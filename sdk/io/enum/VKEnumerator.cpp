@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "io/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <memory>
 
-#include "io/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "io/VKUdpClientIO.h"
-#include "io/WholeSecondDeadline.h"
+#include "base/WholeSecondDeadline.h"
 #include "io/enum/VKHostIPEnumerator.h"
 
 const unsigned char VKNetPrinterEnumerator::kQuery[kQueryLength] = {

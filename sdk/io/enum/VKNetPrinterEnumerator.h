@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "api/vkprinter.h"
+#include "vkprinter.h"
 #include "io/enum/VKEnumerator.h"
 
 class VKHostIPEnumerator;

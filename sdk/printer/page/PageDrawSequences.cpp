@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <optional>
 
-#include "io/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "printer/CommandTable.h"
 #include "printer/page/BarcodeMeasure.h"
 #include "printer/page/PagePlacement.h"

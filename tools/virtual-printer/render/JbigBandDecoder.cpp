@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "printer/raster/T85Decoder.h"
+#include "T85Decoder.h"
 
 bool DecodeJbigBand(const std::uint8_t* data, std::size_t size, unsigned maxWidth,
                     unsigned maxHeight, JbigBand& out, std::string* error) {

@@ -1,9 +1,0 @@
-#include "io/enum/VKLptIOEnumerator_win.h"
-
-#include "io/enum/VKComIOEnumerator_win.h"
-
-// Serial and parallel ports share the Ports setup class; only the name in the friendly
-// name tells them apart.
-std::vector<std::string> VKLptIOEnumerator_win::ListEntries() {
-    return VKComIOEnumerator_win::ListPortsClass("(LPT");
-}

@@ -1,0 +1,93 @@
+#include "io/win/VKUsbBaseOnVidPidIO_win.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "io/enum/win/VKUsbIOEnumerator_win.h"
+
+namespace {
+
+std::string LowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+}  // namespace
+
+VKUsbBaseOnVidPidIO_win::~VKUsbBaseOnVidPidIO_win() { StopThreads(); }
+
+std::string VKUsbBaseOnVidPidIO_win::DevicePath() const {
+    std::lock_guard<std::mutex> lock(pathMutex_);
+    return devicePath_;
+}
+
+std::string VKUsbBaseOnVidPidIO_win::FindPathWithIds(const char* list, int size,
+                                                     unsigned vendorId, unsigned productId) {
+    if (!list || size <= 0) return {};
+    char vendor[16];
+    char product[16];
+    std::snprintf(vendor, sizeof vendor, "vid_%04x", vendorId & 0xFFFFu);
+    std::snprintf(product, sizeof product, "pid_%04x", productId & 0xFFFFu);
+    int at = 0;
+    while (at < size && list[at] != '\0') {
+        const char* entry = list + at;
+        int length = 0;
+        while (at + length < size && entry[length] != '\0') ++length;
+        if (at + length >= size) break;  // not terminated within the buffer
+        // Interface paths are usually lower-case, but nothing promises it.
+        const std::string path = LowerCase(std::string(entry, static_cast<size_t>(length)));
+        if (path.find(vendor) != std::string::npos && path.find(product) != std::string::npos)
+            return std::string(entry, static_cast<size_t>(length));
+        at += length + 1;
+    }
+    return {};
+}
+
+bool VKUsbBaseOnVidPidIO_win::OpenByIds(unsigned vendorId, unsigned productId) {
+    std::string path;
+    try {
+        VKUsbIOEnumerator_win enumerator;
+        std::vector<char> list(kListBufferSize, '\0');
+        int required = 0;
+        enumerator.Enumerate(list.data(), static_cast<int>(list.size()), &required);
+        path = FindPathWithIds(list.data(), static_cast<int>(list.size()), vendorId, productId);
+        // Entries that did not fit were skipped: look at the whole list once more.
+        if (path.empty() && required > static_cast<int>(list.size())) {
+            list.assign(static_cast<size_t>(required), '\0');
+            enumerator.Enumerate(list.data(), static_cast<int>(list.size()), &required);
+            path = FindPathWithIds(list.data(), static_cast<int>(list.size()), vendorId,
+                                   productId);
+        }
+    } catch (const std::bad_alloc&) {
+        error_.Set(VK_ERR_OUT_OF_MEMORY, "open by ids: out of memory");
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(pathMutex_);
+        devicePath_ = path;
+    }
+    if (path.empty()) {
+        error_.Set(VK_ERR_NOT_FOUND, NoPrinterWithIds(vendorId, productId));
+        return false;
+    }
+    if (!OpenDevice(path, "USB printer", "Port_EnumUsbVidPid")) return false;
+    ForgetUsbPrinterState(path);
+    SetChunkSize(kChunkSize);
+    if (StartReader()) return true;
+    error_.Set("open " + path + ": no reader thread could be started");
+    ReleaseDevice();
+    return false;
+}
+
+int VKUsbBaseOnVidPidIO_win::ReadRaw(unsigned char* buffer, int length, unsigned timeoutMs,
+                                     const std::atomic<bool>* cancel) {
+    return UsbPrinterReadRaw(buffer, length, timeoutMs, cancel);
+}
+
+int VKUsbBaseOnVidPidIO_win::Read(unsigned char* buffer, int length, unsigned timeoutMs) {
+    return UsbPrinterRead(buffer, length, timeoutMs);
+}
