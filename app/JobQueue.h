@@ -10,13 +10,13 @@
 
 #include <QObject>
 #include <QString>
-#include <QThread>
 
 #include <functional>
 #include <list>
 #include <memory>
 
 #include "JobContext.h"
+#include "WorkerThread.h"
 
 class JobRunner;
 struct JobRecord;
@@ -56,11 +56,12 @@ private:
     void onRecordStarted(std::shared_ptr<JobRecord> record);
     void onRecordFinished(std::shared_ptr<JobRecord> record);
 
-    QThread thread_;
     JobRunner* runner_;
     std::list<std::shared_ptr<JobRecord>> waiting_;  // GUI thread only
     std::shared_ptr<JobRecord> running_;            // GUI thread only
     int pending_ = 0;                               // submitted, not finished, not cancelled
+    // Last, so it ends (waiting for the running job) before the records go.
+    WorkerThread thread_;
 };
 
 #endif
