@@ -173,18 +173,14 @@ Widget::Widget(QWidget* parent)
     // Default connections: whatever other threads emit arrives queued on this thread.
     connect(this, &Widget::signalForBytesReadedEvent, this, &Widget::onBytesReaded);
     connect(this, &Widget::onPortClosedSignal, this, &Widget::on_btnClosePort_clicked);
-    connect(&netPrinterDiscoverThread, &NetPrinterDiscoverThread::netPrinterDiscovered, this,
+    connect(&netPrinterSearch, &PrinterSearch::netPrinterFound, this,
             &Widget::netPrinterDiscovered);
-    connect(&netPrinterDiscoverThread, &QThread::finished, this,
-            &Widget::onNetPrinterDiscoverThreadFinished);
-    connect(&bleDeviceDiscoverThread, &BleDeviceDiscoverThread::bleDeviceDiscovered, this,
-            &Widget::bleDeviceDiscovered);
-    connect(&bleDeviceDiscoverThread, &QThread::finished, this,
-            &Widget::onBleDeviceDiscoverThreadFinished);
-    connect(&btDeviceDiscoverThread, &BtDeviceDiscoverThread::btDeviceDiscovered, this,
-            &Widget::btDeviceDiscovered);
-    connect(&btDeviceDiscoverThread, &QThread::finished, this,
-            &Widget::onBtDeviceDiscoverThreadFinished);
+    connect(&netPrinterSearch, &PrinterSearch::finished, this,
+            &Widget::onNetPrinterSearchFinished);
+    connect(&bleDeviceSearch, &PrinterSearch::deviceFound, this, &Widget::bleDeviceDiscovered);
+    connect(&bleDeviceSearch, &PrinterSearch::finished, this, &Widget::onBleDeviceSearchFinished);
+    connect(&btDeviceSearch, &PrinterSearch::deviceFound, this, &Widget::btDeviceDiscovered);
+    connect(&btDeviceSearch, &PrinterSearch::finished, this, &Widget::onBtDeviceSearchFinished);
     connect(controller.portWorker(), &Worker::doOpenPortFinished, this,
             &Widget::doOpenPortFinished);
     connect(controller.portWorker(), &Worker::doOpenPortReason, this,
@@ -251,7 +247,7 @@ Widget::~Widget()
     }
     delete ui;
     // The members then go in reverse order: the lists, the controller (which waits for its
-    // worker thread), the three search threads and the button groups.
+    // worker thread), the three searches (each waiting for its thread) and the button groups.
 }
 
 bool Widget::eventFilter(QObject* watched, QEvent* event)
@@ -276,9 +272,10 @@ void Widget::closeEvent(QCloseEvent* event)
         quitDeadline.setRemainingTime(kQuitWaitMs);
         // Cancelled first: the close then ends whatever SDK call the running job waits in.
         jobs.cancelAll();
-        netPrinterDiscoverThread.requestStop();
-        bleDeviceDiscoverThread.requestStop();
-        btDeviceDiscoverThread.requestStop();
+        // Each search polls its stop flag; the window waits for them when it is destroyed.
+        netPrinterSearch.requestStop();
+        bleDeviceSearch.requestStop();
+        btDeviceSearch.requestStop();
         startPortClose();
         // Comes back here when the close ends (onPortCloseFinished) or the wait is over.
         if (isClosingPort())
@@ -293,11 +290,6 @@ void Widget::closeEvent(QCloseEvent* event)
     }
     // A window shown again closes afresh.
     quitting = false;
-
-    // Each search polls its stop flag, so these waits end within its poll interval.
-    netPrinterDiscoverThread.wait();
-    bleDeviceDiscoverThread.wait();
-    btDeviceDiscoverThread.wait();
     event->accept();
 }
 
@@ -469,17 +461,14 @@ void Widget::refreshUI()
 
 void Widget::on_btnSearchNetPrinter_clicked()
 {
-    if (netPrinterDiscoverThread.isRunning())
+    if (netPrinterSearch.isRunning())
         return;
     ui->cbxNetPrinterIP->clear();
     ui->btnSearchNetPrinter->setEnabled(false);
-    // The thread is not running, and start() publishes these writes to it.
-    netPrinterDiscoverThread.stopRequested = 0;
-    netPrinterDiscoverThread.discoveryMode = 1;
-    netPrinterDiscoverThread.start(QThread::InheritPriority);
+    netPrinterSearch.start(1);
 }
 
-void Widget::onNetPrinterDiscoverThreadFinished() { ui->btnSearchNetPrinter->setEnabled(true); }
+void Widget::onNetPrinterSearchFinished() { ui->btnSearchNetPrinter->setEnabled(true); }
 
 void Widget::netPrinterDiscovered(QString local_ip, QString discovered_mac, QString discovered_ip,
                                   QString discovered_name)
@@ -491,15 +480,14 @@ void Widget::netPrinterDiscovered(QString local_ip, QString discovered_mac, QStr
 
 void Widget::on_btnSearchBT4Printer_clicked()
 {
-    if (bleDeviceDiscoverThread.isRunning())
+    if (bleDeviceSearch.isRunning())
         return;
     ui->cbxBt4Address->clear();
     ui->btnSearchBT4Printer->setEnabled(false);
-    bleDeviceDiscoverThread.stopRequested = 0;
-    bleDeviceDiscoverThread.start(QThread::InheritPriority);
+    bleDeviceSearch.start();
 }
 
-void Widget::onBleDeviceDiscoverThreadFinished() { ui->btnSearchBT4Printer->setEnabled(true); }
+void Widget::onBleDeviceSearchFinished() { ui->btnSearchBT4Printer->setEnabled(true); }
 
 void Widget::bleDeviceDiscovered(QString device_name, QString device_address)
 {
@@ -509,15 +497,14 @@ void Widget::bleDeviceDiscovered(QString device_name, QString device_address)
 
 void Widget::on_btnSearchBT2Printer_clicked()
 {
-    if (btDeviceDiscoverThread.isRunning())
+    if (btDeviceSearch.isRunning())
         return;
     ui->cbxBt2Address->clear();
     ui->btnSearchBT2Printer->setEnabled(false);
-    btDeviceDiscoverThread.stopRequested = 0;
-    btDeviceDiscoverThread.start(QThread::InheritPriority);
+    btDeviceSearch.start();
 }
 
-void Widget::onBtDeviceDiscoverThreadFinished() { ui->btnSearchBT2Printer->setEnabled(true); }
+void Widget::onBtDeviceSearchFinished() { ui->btnSearchBT2Printer->setEnabled(true); }
 
 void Widget::btDeviceDiscovered(QString device_name, QString device_address)
 {

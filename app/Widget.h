@@ -14,15 +14,13 @@
 
 #include <memory>
 
-#include "BleDeviceDiscoverThread.h"
-#include "BtDeviceDiscoverThread.h"
 #include "Controller.h"
 #include "FunctionTestCatalogue.h"
 #include "JobQueue.h"
-#include "NetPrinterDiscoverThread.h"
 #include "PortCloser.h"
-#include "VKIOPortConfiguration.h"
 #include "PrinterQueueLister.h"
+#include "PrinterSearch.h"
+#include "VKIOPortConfiguration.h"
 #include "vkprinter.h"
 
 class QComboBox;
@@ -69,14 +67,14 @@ signals:
 
 private slots:
     void on_btnSearchNetPrinter_clicked();
-    void onNetPrinterDiscoverThreadFinished();
+    void onNetPrinterSearchFinished();
     void netPrinterDiscovered(QString local_ip, QString discovered_mac, QString discovered_ip,
                               QString discovered_name);
     void on_btnSearchBT4Printer_clicked();
-    void onBleDeviceDiscoverThreadFinished();
+    void onBleDeviceSearchFinished();
     void bleDeviceDiscovered(QString device_name, QString device_address);
     void on_btnSearchBT2Printer_clicked();
-    void onBtDeviceDiscoverThreadFinished();
+    void onBtDeviceSearchFinished();
     void btDeviceDiscovered(QString device_name, QString device_address);
     void on_btnSelectFile_clicked();
     void on_btnEnumPort_clicked();
@@ -139,9 +137,9 @@ private:
     std::shared_ptr<PortEventRelay> portEvents;
     QButtonGroup sendModeGroup;
     QButtonGroup recvModeGroup;
-    NetPrinterDiscoverThread netPrinterDiscoverThread;
-    BleDeviceDiscoverThread bleDeviceDiscoverThread;
-    BtDeviceDiscoverThread btDeviceDiscoverThread;
+    PrinterSearch netPrinterSearch{PrinterSearchWorker::Network};
+    PrinterSearch bleDeviceSearch{PrinterSearchWorker::BluetoothLowEnergy};
+    PrinterSearch btDeviceSearch{PrinterSearchWorker::Bluetooth};
     Controller controller;
     PrinterHandle* printerHandle;
     QList<FunctionTestGroup> functionTestGroups;
