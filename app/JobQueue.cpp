@@ -19,6 +19,8 @@ JobQueue::JobQueue(QObject* parent) : QObject(parent), runner_(new JobRunner)
         if (running_ && !running_->cancelled.load())
             emit jobWait(milliseconds);
     });
+    // Checked for a cancel where it was asked for, as jobs' boxes always were.
+    connect(runner_, &JobRunner::message, this, &JobQueue::jobMessage);
     thread_.start(runner_);
 }
 

@@ -44,6 +44,8 @@ signals:
     void jobStarted(QString title);
     void jobProgress(qint64 done, qint64 total);
     void jobWait(int milliseconds);
+    // A box the running job asked for (before it was cancelled); icon: a QMessageBox::Icon.
+    void jobMessage(int icon, QString title, QString text, QString detail);
     // A job ran to its end without being cancelled.
     void jobFinished(QString title);
     // No job is running or waiting any more (also right after cancelAll).

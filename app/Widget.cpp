@@ -17,9 +17,7 @@
 #include "BarcodeLabelRun.h"
 #include "BuildTimeLists.h"
 #include "DetailPages.h"
-#include "FileDialogPresenter.h"
 #include "HexText.h"
-#include "MessageBoxPresenter.h"
 #include "PortChoice.h"
 #include "PortDescription.h"
 #include "SlicedWrite.h"
@@ -116,9 +114,10 @@ constexpr int kWaitTickMs = 200;
 
 }  // namespace
 
-Widget::Widget(QWidget* parent)
+Widget::Widget(std::shared_ptr<DialogPresenter> presenter, QWidget* parent)
     : QWidget(parent),
       ui(new Ui::Widget),
+      dialogs(std::move(presenter)),
       portEvents(std::make_shared<PortEventRelay>()),
       printerHandle(nullptr),
       barcodeTypeNames{"UPC-A", "UPC-E", "EAN13", "EAN8", "CODE39", "ITF", "CODEBAR", "CODE93",
@@ -189,6 +188,11 @@ Widget::Widget(QWidget* parent)
     connect(&portCloser, &PortCloser::closed, this, &Widget::onPortCloseFinished);
 
     connect(&jobs, &JobQueue::jobStarted, this, &Widget::onJobStarted);
+    connect(&jobs, &JobQueue::jobMessage, this,
+            [this](int icon, QString title, QString text, QString detail) {
+                dialogs->showMessage(static_cast<QMessageBox::Icon>(icon), title, text,
+                                           detail);
+            });
     connect(&jobs, &JobQueue::jobProgress, this, &Widget::onJobProgress);
     connect(&jobs, &JobQueue::jobWait, this, &Widget::onJobWait);
     connect(&jobs, &JobQueue::jobFinished, this, &Widget::onJobFinished);
@@ -514,8 +518,9 @@ void Widget::btDeviceDiscovered(QString device_name, QString device_address)
 
 void Widget::on_btnSelectFile_clicked()
 {
-    const QString path = FileDialogPresenter::saveFileName(
-        this, tr("Select File"), QString(), tr("Bin File(*.bin)"));
+    const QString path = dialogs->askFileName(DialogPresenter::FileMode::Save, this,
+                                              tr("Select File"), QString(),
+                                              tr("Bin File(*.bin)"));
     if (path.isEmpty())
         return;  // cancelled
     ui->lineEditFileName->setText(path);
@@ -769,8 +774,7 @@ void Widget::on_listWidgetFunctionTest_itemClicked(QListWidgetItem* item)
         return;
     const FunctionTestGroup& group = functionTestGroups.at(row);
     if (group.itemNames.size() == 1) {
-        const QString name = group.itemNames.first();
-        submitPrinterJob(name, prepareFunctionTest(functionTestGroups, row, name));
+        runFunctionTest(row, group.itemNames.first());
         return;
     }
     ui->listWidgetDetailTest->addItems(group.itemNames);
@@ -778,9 +782,14 @@ void Widget::on_listWidgetFunctionTest_itemClicked(QListWidgetItem* item)
 
 void Widget::on_listWidgetDetailTest_itemClicked(QListWidgetItem* item)
 {
-    submitPrinterJob(item->text(),
-                     prepareFunctionTest(functionTestGroups,
-                                         ui->listWidgetFunctionTest->currentRow(), item->text()));
+    runFunctionTest(ui->listWidgetFunctionTest->currentRow(), item->text());
+}
+
+void Widget::runFunctionTest(int groupRow, const QString& itemName)
+{
+    // The tests that ask first ask through this window's presenter.
+    DialogPresenter::Scope scope(*dialogs);
+    submitPrinterJob(itemName, prepareFunctionTest(functionTestGroups, groupRow, itemName));
 }
 
 void Widget::on_btnPrintText_clicked()
@@ -802,13 +811,13 @@ void Widget::on_btnPrintText_clicked()
             }
             // A text the encoding cannot hold sends nothing; the reason names the character.
             if (!Pos_PrintTextUtf8Bytes(h, text.toUtf8().constData(), encoding.constData())) {
-                MessageBoxPresenter::showWriteFailed();
+                presentWriteFailed();
                 Port_Flush(h);
                 return;
             }
         }
         if (!Pos_FeedLines(h, kTextFeedLines))
-            MessageBoxPresenter::showWriteFailed();
+            presentWriteFailed();
         Port_Flush(h);
     });
 }
@@ -838,8 +847,9 @@ void Widget::on_btnPrintQRCode_clicked()
 
 void Widget::on_btnSelectImageFile_clicked()
 {
-    const QString path = FileDialogPresenter::openFileName(
-        nullptr, tr("Select Image"), QString(), tr("Image File(*.bmp *.jpg *.png)"));
+    const QString path = dialogs->askFileName(DialogPresenter::FileMode::Open, nullptr,
+                                              tr("Select Image"), QString(),
+                                              tr("Image File(*.bmp *.jpg *.png)"));
     if (path.isEmpty())
         return;  // cancelled
     ui->lineEditImageFile->setText(path);
@@ -882,7 +892,7 @@ void Widget::on_btnSendCmd_clicked()
     // A text without digits still makes a write of 0 bytes, and a port that takes it is fine.
     submitPrinterJob(ui->btnSendCmd->text(), [bytes](PrinterHandle* h) {
         if (writeInSlices(h, bytes.constData(), bytes.size(), kSendCmdTimeoutMs) != bytes.size())
-            MessageBoxPresenter::showWriteFailed();
+            presentWriteFailed();
         Port_Flush(h);
     });
 }
@@ -917,12 +927,13 @@ void Widget::on_btnBarcodeLabelTabPrintBarcode_clicked()
     inputs.content = ui->lineEditBarcodeLabelTabBarcodeContent->text().toUtf8();
     QByteArray run;
     if (!buildBarcodeLabelRun(inputs, &run)) {
-        MessageBoxPresenter::showWriteFailed();  // refused: nothing sent
+        DialogPresenter::Scope scope(*dialogs);
+        presentWriteFailed();  // refused: nothing sent
         return;
     }
     submitPrinterJob(ui->btnBarcodeLabelTabPrintBarcode->text(), [run](PrinterHandle* h) {
         if (writeInSlices(h, run.constData(), run.size(), 60000) != run.size())
-            MessageBoxPresenter::showWriteFailed();
+            presentWriteFailed();
         Port_Flush(h);
     });
 }

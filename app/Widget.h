@@ -15,11 +15,13 @@
 #include <memory>
 
 #include "Controller.h"
+#include "DialogPresenter.h"
 #include "FunctionTestCatalogue.h"
 #include "JobQueue.h"
 #include "PortCloser.h"
 #include "PrinterQueueLister.h"
 #include "PrinterSearch.h"
+#include "QtDialogPresenter.h"
 #include "VKIOPortConfiguration.h"
 #include "vkprinter.h"
 
@@ -35,7 +37,11 @@ class Widget : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Widget(QWidget* parent = nullptr);
+    // presenter shows every box, file chooser and input dialog of the window and of the work
+    // it runs; tests pass stand-ins.
+    explicit Widget(std::shared_ptr<DialogPresenter> presenter =
+                        std::make_shared<QtDialogPresenter>(),
+                    QWidget* parent = nullptr);
     // The port is not closed here; closeEvent has done that.
     ~Widget() override;
 
@@ -119,6 +125,8 @@ private:
     void appendReceivedText(const QString& text);
     // Queues printer work on the open port; title names it on the status line.
     void submitPrinterJob(const QString& title, PrinterWork work);
+    // Prepares the Normal page's item (asking first where it asks) and queues its work.
+    void runFunctionTest(int groupRow, const QString& itemName);
     void setStatus(const QString& text);
     void showActivity(bool active);
     void onJobStarted(const QString& title);
@@ -133,6 +141,7 @@ private:
     void startPortClose();
 
     Ui::Widget* ui;
+    const std::shared_ptr<DialogPresenter> dialogs;
     // What the port's callbacks reach; shared with the closes still running.
     std::shared_ptr<PortEventRelay> portEvents;
     QButtonGroup sendModeGroup;
