@@ -190,8 +190,7 @@ Widget::Widget(std::shared_ptr<DialogPresenter> presenter, QWidget* parent)
     connect(&jobs, &JobQueue::jobStarted, this, &Widget::onJobStarted);
     connect(&jobs, &JobQueue::jobMessage, this,
             [this](int icon, QString title, QString text, QString detail) {
-                dialogs->showMessage(static_cast<QMessageBox::Icon>(icon), title, text,
-                                           detail);
+                dialogs->showMessage(static_cast<QMessageBox::Icon>(icon), title, text, detail);
             });
     connect(&jobs, &JobQueue::jobProgress, this, &Widget::onJobProgress);
     connect(&jobs, &JobQueue::jobWait, this, &Widget::onJobWait);
