@@ -4,9 +4,9 @@
 #define CONTROLLER_H
 
 #include <QObject>
-#include <QThread>
 
 #include "VKIOPortConfiguration.h"
+#include "WorkerThread.h"
 
 class Worker;
 
@@ -14,8 +14,7 @@ class Controller : public QObject {
     Q_OBJECT
 public:
     explicit Controller(QObject* parent = nullptr);
-    // Lets the request in progress finish, then ends the thread; the worker is deleted there.
-    ~Controller() override;
+    // The request in progress finishes, then the thread ends; the worker is deleted there.
 
     Worker* portWorker() const { return worker; }
 
@@ -23,8 +22,9 @@ signals:
     void doOpenPort(VKIOPortConfiguration port);
 
 private:
-    QThread workerThread;
     Worker* worker;
+    // Every open the worker makes ends by its own time-out, so waiting for it is bounded.
+    WorkerThread workerThread;
 };
 
 #endif

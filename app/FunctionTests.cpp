@@ -12,10 +12,8 @@
 
 #include <QCoreApplication>
 
-#include "DialogSeams.h"
-#include "FileDialogPresenter.h"
+#include "DialogPresenter.h"
 #include "JobContext.h"
-#include "MessageBoxPresenter.h"
 #include "RQInputDialog.h"
 #include "SlicedWrite.h"
 
@@ -31,7 +29,7 @@ QString trText(const char* text) { return QCoreApplication::translate("FunctionT
 
 void showQueryResult(const char* title, const QString& text)
 {
-    MessageBoxPresenter::show(QMessageBox::Information, trText(title), text);
+    presentMessage(QMessageBox::Information, trText(title), text);
 }
 
 // Lets the window count down the seconds a query may wait for its reply.
@@ -89,7 +87,7 @@ void runPrepared(const PrinterWork& work, PrinterHandle* handle)
 void finishAction(PrinterHandle* handle, int decidingResult)
 {
     if (!decidingResult)
-        MessageBoxPresenter::showWriteFailed();
+        presentWriteFailed();
     Port_Flush(handle);
 }
 
@@ -287,7 +285,7 @@ PrinterWork prepareSetPrintHeatPara()
     if (QScreen* screen = QGuiApplication::primaryScreen())
         dialog.move(screen->availableGeometry().center() - dialog.rect().center());
 
-    ModalRunner::run(dialog);
+    runInputDialog(dialog);
     if (!dialog.accepted)
         return PrinterWork();
     // Text that is not a number gives 0.
@@ -360,8 +358,8 @@ void testFeedLabel(PrinterHandle* h) { finishAction(h, Label_FeedLabel(h)); }
 
 PrinterWork prepareBinFile()
 {
-    const QString path = FileDialogPresenter::openFileName(
-        nullptr, QCoreApplication::translate("FunctionTests", "Open File"), QString(),
+    const QString path = askOpenFileName(
+        QCoreApplication::translate("FunctionTests", "Open File"),
         QCoreApplication::translate("FunctionTests", "Bin files (*.bin);;All Files (*.*)"));
     if (path.isEmpty())
         return PrinterWork();
@@ -377,8 +375,8 @@ void testBinFile(PrinterHandle* h) { runPrepared(prepareBinFile(), h); }
 
 PrinterWork prepareTxtFile()
 {
-    const QString path = FileDialogPresenter::openFileName(
-        nullptr, QCoreApplication::translate("FunctionTests", "Open File"), QString(),
+    const QString path = askOpenFileName(
+        QCoreApplication::translate("FunctionTests", "Open File"),
         QCoreApplication::translate("FunctionTests", "Text files (*.txt);;All Files (*.*)"));
     if (path.isEmpty())
         return PrinterWork();

@@ -1,6 +1,6 @@
 // The single printer functions of the Normal page. Each takes the window's printer (null when
-// no port is open) and reports through MessageBoxPresenter; the ones that ask first go through
-// DialogSeams.
+// no port is open); they report and ask through the dialog presenter in scope (presentMessage
+// and the ask functions of DialogPresenter.h).
 #ifndef FUNCTIONTESTS_H
 #define FUNCTIONTESTS_H
 

@@ -7,8 +7,11 @@ thread_local JobContext* currentContext = nullptr;
 }
 
 JobContext::JobContext(const std::atomic<bool>& cancelled, ProgressSink progress,
-                       CountdownSink countdown)
-    : cancelled_(cancelled), progress_(std::move(progress)), countdown_(std::move(countdown))
+                       CountdownSink countdown, MessageSink message)
+    : cancelled_(cancelled),
+      progress_(std::move(progress)),
+      countdown_(std::move(countdown)),
+      message_(std::move(message))
 {
 }
 
@@ -24,6 +27,13 @@ void JobContext::reportWait(int milliseconds) const
         countdown_(milliseconds);
 }
 
+void JobContext::reportMessage(QMessageBox::Icon icon, const QString& title, const QString& text,
+                               const QString& detail) const
+{
+    if (message_ && !isCancelled())
+        message_(icon, title, text, detail);
+}
+
 JobContext* JobContext::current() { return currentContext; }
 
 JobContext::Scope::Scope(JobContext& context) : previous_(currentContext)
@@ -32,9 +42,3 @@ JobContext::Scope::Scope(JobContext& context) : previous_(currentContext)
 }
 
 JobContext::Scope::~Scope() { currentContext = previous_; }
-
-bool currentJobCancelled()
-{
-    const JobContext* context = JobContext::current();
-    return context && context->isCancelled();
-}

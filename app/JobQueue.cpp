@@ -8,8 +8,6 @@
 JobQueue::JobQueue(QObject* parent) : QObject(parent), runner_(new JobRunner)
 {
     qRegisterMetaType<std::shared_ptr<JobRecord>>();
-    runner_->moveToThread(&thread_);
-    connect(&thread_, &QThread::finished, runner_, &QObject::deleteLater);
     connect(this, &JobQueue::runRecord, runner_, &JobRunner::run);
     connect(runner_, &JobRunner::started, this, &JobQueue::onRecordStarted);
     connect(runner_, &JobRunner::finished, this, &JobQueue::onRecordFinished);
@@ -21,7 +19,9 @@ JobQueue::JobQueue(QObject* parent) : QObject(parent), runner_(new JobRunner)
         if (running_ && !running_->cancelled.load())
             emit jobWait(milliseconds);
     });
-    thread_.start();
+    // Checked for a cancel where it was asked for, as jobs' boxes always were.
+    connect(runner_, &JobRunner::message, this, &JobQueue::jobMessage);
+    thread_.start(runner_);
 }
 
 JobQueue::~JobQueue()
@@ -29,8 +29,6 @@ JobQueue::~JobQueue()
     // Whoever listens may be half destroyed already (the window deletes its form first).
     blockSignals(true);
     cancelAll();
-    thread_.quit();
-    thread_.wait();
 }
 
 void JobQueue::submit(const QString& title, Work work)

@@ -10,13 +10,13 @@
 
 #include <QObject>
 #include <QString>
-#include <QThread>
 
 #include <functional>
 #include <list>
 #include <memory>
 
 #include "JobContext.h"
+#include "WorkerThread.h"
 
 class JobRunner;
 struct JobRecord;
@@ -44,6 +44,8 @@ signals:
     void jobStarted(QString title);
     void jobProgress(qint64 done, qint64 total);
     void jobWait(int milliseconds);
+    // A box the running job asked for (before it was cancelled); icon: a QMessageBox::Icon.
+    void jobMessage(int icon, QString title, QString text, QString detail);
     // A job ran to its end without being cancelled.
     void jobFinished(QString title);
     // No job is running or waiting any more (also right after cancelAll).
@@ -56,11 +58,12 @@ private:
     void onRecordStarted(std::shared_ptr<JobRecord> record);
     void onRecordFinished(std::shared_ptr<JobRecord> record);
 
-    QThread thread_;
     JobRunner* runner_;
     std::list<std::shared_ptr<JobRecord>> waiting_;  // GUI thread only
     std::shared_ptr<JobRecord> running_;            // GUI thread only
     int pending_ = 0;                               // submitted, not finished, not cancelled
+    // Last, so it ends (waiting for the running job) before the records go.
+    WorkerThread thread_;
 };
 
 #endif

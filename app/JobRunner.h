@@ -25,6 +25,8 @@ signals:
     void started(std::shared_ptr<JobRecord> record);
     void progress(qint64 done, qint64 total);
     void wait(int milliseconds);
+    // icon: a QMessageBox::Icon.
+    void message(int icon, QString title, QString text, QString detail);
     void finished(std::shared_ptr<JobRecord> record);
 };
 

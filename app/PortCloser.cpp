@@ -1,34 +1,24 @@
 #include "PortCloser.h"
 
+#include <QThread>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
-namespace {
-thread_local bool closingHere = false;
-}
+#include "PortCloseWorker.h"
 
-// Shared with every close thread, so a thread that outlives the closer still has it.
+// The count of running closes, shared with each close so one that outlives the closer
+// still has it.
 struct PortCloser::State {
     mutable std::mutex mutex;
     mutable std::condition_variable done;
     int running = 0;
-    PortCloser* owner = nullptr;  // null once the closer is gone
 };
 
-PortCloser::PortCloser(QObject* parent) : QObject(parent), state_(std::make_shared<State>())
-{
-    state_->owner = this;
-}
+PortCloser::PortCloser(QObject* parent) : QObject(parent), state_(std::make_shared<State>()) {}
 
-PortCloser::~PortCloser()
-{
-    waitUntilDone(kDestroyWaitMs);
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->owner = nullptr;
-}
+PortCloser::~PortCloser() { waitUntilDone(kDestroyWaitMs); }
 
 void PortCloser::close(PrinterHandle* handle, std::shared_ptr<void> keepAlive)
 {
@@ -39,26 +29,32 @@ void PortCloser::close(PrinterHandle* handle, std::shared_ptr<void> keepAlive)
         ++state_->running;
     }
     std::shared_ptr<State> state = state_;
-    auto work = [state, handle, keepAlive = std::move(keepAlive)] {
-        const bool wasClosingHere = closingHere;
-        closingHere = true;
-        Port_Close(handle);
-        closingHere = wasClosingHere;
+    auto* worker = new PortCloseWorker(handle, std::move(keepAlive), [state] {
         std::lock_guard<std::mutex> lock(state->mutex);
         --state->running;
-        // Posted under the lock, so the closer cannot go away in between.
-        if (PortCloser* owner = state->owner) {
-            QMetaObject::invokeMethod(
-                owner, [owner, handle] { emit owner->closed(handle); }, Qt::QueuedConnection);
-        }
         state->done.notify_all();
-    };
-    try {
-        std::thread(work).detach();
-    } catch (const std::system_error&) {
+    });
+    // Queued even from this thread, so the window hears of a close after close() returned;
+    // dropped by Qt once the closer is gone.
+    connect(worker, &PortCloseWorker::closed, this, &PortCloser::closed, Qt::QueuedConnection);
+
+    auto* thread = new QThread;
+    thread->start();
+    // Nothing ends its event loop before the close has run, so only a thread that could not
+    // be created is not running here.
+    if (!thread->isRunning()) {
         // No thread to spare: closing here may wait, but the port still closes once.
-        work();
+        delete thread;
+        worker->close();
+        worker->deleteLater();
+        return;
     }
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    // Direct: quit() is thread-safe, and the GUI thread may no longer run its loop.
+    connect(worker, &PortCloseWorker::closed, thread, &QThread::quit, Qt::DirectConnection);
+    worker->moveToThread(thread);
+    QMetaObject::invokeMethod(worker, &PortCloseWorker::close, Qt::QueuedConnection);
 }
 
 int PortCloser::pending() const
@@ -74,4 +70,4 @@ bool PortCloser::waitUntilDone(int msecs) const
                                  [this] { return state_->running == 0; });
 }
 
-bool PortCloser::onCloserThread() { return closingHere; }
+bool PortCloser::onCloserThread() { return PortCloseWorker::onCloseThread(); }

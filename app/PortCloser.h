@@ -1,7 +1,9 @@
 // Closes ports off the GUI thread. Port_Close may wait on the printer or the print server
 // (a ticket to end, a device to drain), and it ends a call another thread waits in on the
-// same handle; so each close runs on a thread of its own and never queues behind a stalled
-// job or another close. The window hears of each finished close through `closed`.
+// same handle; so each close runs on a thread of its own (a PortCloseWorker's) and never
+// queues behind a stalled job or another close. That thread deletes itself when the close
+// returned, so nothing ever has to wait for it. The window hears of each finished close
+// through `closed`.
 #ifndef PORTCLOSER_H
 #define PORTCLOSER_H
 

@@ -1,55 +1,39 @@
 #include "PrinterQueueLister.h"
 
-#include <vector>
-
-#include "PortListFiller.h"
-#include "vkprinter.h"
+#include "PrinterQueueListWorker.h"
 
 PrinterQueueLister::PrinterQueueLister(int bufferBytes, QObject* parent)
-    : QObject(parent), bufferBytes(bufferBytes)
+    : QObject(parent), worker(new PrinterQueueListWorker(bufferBytes))
 {
+    connect(this, &PrinterQueueLister::listRequested, worker, &PrinterQueueListWorker::list);
+    connect(worker, &PrinterQueueListWorker::listed, this, &PrinterQueueLister::onListed);
+    thread.start(worker);
 }
 
 PrinterQueueLister::~PrinterQueueLister()
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        again = false;  // the listing in progress is the last
-        stopping = true;
-    }
-    if (thread.joinable())
-        thread.join();
+    // The listing in progress is the last; the thread member waits for it.
+    blockSignals(true);
 }
 
 void PrinterQueueLister::start()
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (running) {
-            again = true;
-            return;
-        }
-        running = true;
+    if (running) {
+        again = true;
+        return;
     }
-    if (thread.joinable())
-        thread.join();  // it has finished: running was false
-    thread = std::thread(&PrinterQueueLister::run, this);
+    running = true;
+    emit listRequested();
 }
 
-void PrinterQueueLister::run()
+void PrinterQueueLister::onListed(const QStringList& queues)
 {
-    for (;;) {
-        std::vector<char16_t> buffer(static_cast<size_t>(bufferBytes) / 2, u'\0');
-        QStringList queues;
-        if (Port_EnumPrn(buffer.data(), bufferBytes, nullptr) != 0)
-            queues = PortListFiller::entries(buffer.data(), bufferBytes);
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!again) {
-            running = false;
-            if (!stopping)
-                emit listed(queues);  // queued to the owner's thread
-            return;
-        }
+    if (again) {
+        // Asked for again meanwhile: this answer may be stale already.
         again = false;
+        emit listRequested();
+        return;
     }
+    running = false;
+    emit listed(queues);
 }

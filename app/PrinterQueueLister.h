@@ -6,34 +6,36 @@
 #include <QObject>
 #include <QStringList>
 
-#include <mutex>
-#include <thread>
+#include "WorkerThread.h"
+
+class PrinterQueueListWorker;
 
 class PrinterQueueLister : public QObject {
     Q_OBJECT
 public:
     explicit PrinterQueueLister(int bufferBytes, QObject* parent = nullptr);
     // Waits for a listing in progress (bounded by the SDK's enumeration bound); a listing
-    // asked for meanwhile is dropped.
+    // asked for meanwhile is dropped, and so is the answer.
     ~PrinterQueueLister() override;
 
     // Starts a listing; one asked for while another runs follows it, so the last request
-    // always gets a fresh answer. Returns at once.
+    // always gets a fresh answer. Returns at once. GUI thread only.
     void start();
 
 signals:
-    // Each finished listing, on the thread that owns this object.
+    // Each finished listing that no later request made stale, on the GUI thread.
     void listed(QStringList queues);
 
-private:
-    void run();
+    // Internal: carries a request to the worker's thread.
+    void listRequested();
 
-    const int bufferBytes;
-    std::mutex mutex;     // guards running, again, stopping
-    bool running = false;
+private:
+    void onListed(const QStringList& queues);
+
+    PrinterQueueListWorker* worker;
+    bool running = false;  // GUI thread only, as is again
     bool again = false;
-    bool stopping = false;
-    std::thread thread;   // touched only by the owning thread
+    WorkerThread thread;
 };
 
 #endif

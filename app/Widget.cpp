@@ -17,9 +17,7 @@
 #include "BarcodeLabelRun.h"
 #include "BuildTimeLists.h"
 #include "DetailPages.h"
-#include "FileDialogPresenter.h"
 #include "HexText.h"
-#include "MessageBoxPresenter.h"
 #include "PortChoice.h"
 #include "PortDescription.h"
 #include "SlicedWrite.h"
@@ -116,9 +114,10 @@ constexpr int kWaitTickMs = 200;
 
 }  // namespace
 
-Widget::Widget(QWidget* parent)
+Widget::Widget(std::shared_ptr<DialogPresenter> presenter, QWidget* parent)
     : QWidget(parent),
       ui(new Ui::Widget),
+      dialogs(std::move(presenter)),
       portEvents(std::make_shared<PortEventRelay>()),
       printerHandle(nullptr),
       barcodeTypeNames{"UPC-A", "UPC-E", "EAN13", "EAN8", "CODE39", "ITF", "CODEBAR", "CODE93",
@@ -173,18 +172,14 @@ Widget::Widget(QWidget* parent)
     // Default connections: whatever other threads emit arrives queued on this thread.
     connect(this, &Widget::signalForBytesReadedEvent, this, &Widget::onBytesReaded);
     connect(this, &Widget::onPortClosedSignal, this, &Widget::on_btnClosePort_clicked);
-    connect(&netPrinterDiscoverThread, &NetPrinterDiscoverThread::netPrinterDiscovered, this,
+    connect(&netPrinterSearch, &PrinterSearch::netPrinterFound, this,
             &Widget::netPrinterDiscovered);
-    connect(&netPrinterDiscoverThread, &QThread::finished, this,
-            &Widget::onNetPrinterDiscoverThreadFinished);
-    connect(&bleDeviceDiscoverThread, &BleDeviceDiscoverThread::bleDeviceDiscovered, this,
-            &Widget::bleDeviceDiscovered);
-    connect(&bleDeviceDiscoverThread, &QThread::finished, this,
-            &Widget::onBleDeviceDiscoverThreadFinished);
-    connect(&btDeviceDiscoverThread, &BtDeviceDiscoverThread::btDeviceDiscovered, this,
-            &Widget::btDeviceDiscovered);
-    connect(&btDeviceDiscoverThread, &QThread::finished, this,
-            &Widget::onBtDeviceDiscoverThreadFinished);
+    connect(&netPrinterSearch, &PrinterSearch::finished, this,
+            &Widget::onNetPrinterSearchFinished);
+    connect(&bleDeviceSearch, &PrinterSearch::deviceFound, this, &Widget::bleDeviceDiscovered);
+    connect(&bleDeviceSearch, &PrinterSearch::finished, this, &Widget::onBleDeviceSearchFinished);
+    connect(&btDeviceSearch, &PrinterSearch::deviceFound, this, &Widget::btDeviceDiscovered);
+    connect(&btDeviceSearch, &PrinterSearch::finished, this, &Widget::onBtDeviceSearchFinished);
     connect(controller.portWorker(), &Worker::doOpenPortFinished, this,
             &Widget::doOpenPortFinished);
     connect(controller.portWorker(), &Worker::doOpenPortReason, this,
@@ -193,6 +188,10 @@ Widget::Widget(QWidget* parent)
     connect(&portCloser, &PortCloser::closed, this, &Widget::onPortCloseFinished);
 
     connect(&jobs, &JobQueue::jobStarted, this, &Widget::onJobStarted);
+    connect(&jobs, &JobQueue::jobMessage, this,
+            [this](int icon, QString title, QString text, QString detail) {
+                dialogs->showMessage(static_cast<QMessageBox::Icon>(icon), title, text, detail);
+            });
     connect(&jobs, &JobQueue::jobProgress, this, &Widget::onJobProgress);
     connect(&jobs, &JobQueue::jobWait, this, &Widget::onJobWait);
     connect(&jobs, &JobQueue::jobFinished, this, &Widget::onJobFinished);
@@ -251,7 +250,7 @@ Widget::~Widget()
     }
     delete ui;
     // The members then go in reverse order: the lists, the controller (which waits for its
-    // worker thread), the three search threads and the button groups.
+    // worker thread), the three searches (each waiting for its thread) and the button groups.
 }
 
 bool Widget::eventFilter(QObject* watched, QEvent* event)
@@ -276,9 +275,10 @@ void Widget::closeEvent(QCloseEvent* event)
         quitDeadline.setRemainingTime(kQuitWaitMs);
         // Cancelled first: the close then ends whatever SDK call the running job waits in.
         jobs.cancelAll();
-        netPrinterDiscoverThread.requestStop();
-        bleDeviceDiscoverThread.requestStop();
-        btDeviceDiscoverThread.requestStop();
+        // Each search polls its stop flag; the window waits for them when it is destroyed.
+        netPrinterSearch.requestStop();
+        bleDeviceSearch.requestStop();
+        btDeviceSearch.requestStop();
         startPortClose();
         // Comes back here when the close ends (onPortCloseFinished) or the wait is over.
         if (isClosingPort())
@@ -293,11 +293,6 @@ void Widget::closeEvent(QCloseEvent* event)
     }
     // A window shown again closes afresh.
     quitting = false;
-
-    // Each search polls its stop flag, so these waits end within its poll interval.
-    netPrinterDiscoverThread.wait();
-    bleDeviceDiscoverThread.wait();
-    btDeviceDiscoverThread.wait();
     event->accept();
 }
 
@@ -469,17 +464,14 @@ void Widget::refreshUI()
 
 void Widget::on_btnSearchNetPrinter_clicked()
 {
-    if (netPrinterDiscoverThread.isRunning())
+    if (netPrinterSearch.isRunning())
         return;
     ui->cbxNetPrinterIP->clear();
     ui->btnSearchNetPrinter->setEnabled(false);
-    // The thread is not running, and start() publishes these writes to it.
-    netPrinterDiscoverThread.stopRequested = 0;
-    netPrinterDiscoverThread.discoveryMode = 1;
-    netPrinterDiscoverThread.start(QThread::InheritPriority);
+    netPrinterSearch.start(1);
 }
 
-void Widget::onNetPrinterDiscoverThreadFinished() { ui->btnSearchNetPrinter->setEnabled(true); }
+void Widget::onNetPrinterSearchFinished() { ui->btnSearchNetPrinter->setEnabled(true); }
 
 void Widget::netPrinterDiscovered(QString local_ip, QString discovered_mac, QString discovered_ip,
                                   QString discovered_name)
@@ -491,15 +483,14 @@ void Widget::netPrinterDiscovered(QString local_ip, QString discovered_mac, QStr
 
 void Widget::on_btnSearchBT4Printer_clicked()
 {
-    if (bleDeviceDiscoverThread.isRunning())
+    if (bleDeviceSearch.isRunning())
         return;
     ui->cbxBt4Address->clear();
     ui->btnSearchBT4Printer->setEnabled(false);
-    bleDeviceDiscoverThread.stopRequested = 0;
-    bleDeviceDiscoverThread.start(QThread::InheritPriority);
+    bleDeviceSearch.start();
 }
 
-void Widget::onBleDeviceDiscoverThreadFinished() { ui->btnSearchBT4Printer->setEnabled(true); }
+void Widget::onBleDeviceSearchFinished() { ui->btnSearchBT4Printer->setEnabled(true); }
 
 void Widget::bleDeviceDiscovered(QString device_name, QString device_address)
 {
@@ -509,15 +500,14 @@ void Widget::bleDeviceDiscovered(QString device_name, QString device_address)
 
 void Widget::on_btnSearchBT2Printer_clicked()
 {
-    if (btDeviceDiscoverThread.isRunning())
+    if (btDeviceSearch.isRunning())
         return;
     ui->cbxBt2Address->clear();
     ui->btnSearchBT2Printer->setEnabled(false);
-    btDeviceDiscoverThread.stopRequested = 0;
-    btDeviceDiscoverThread.start(QThread::InheritPriority);
+    btDeviceSearch.start();
 }
 
-void Widget::onBtDeviceDiscoverThreadFinished() { ui->btnSearchBT2Printer->setEnabled(true); }
+void Widget::onBtDeviceSearchFinished() { ui->btnSearchBT2Printer->setEnabled(true); }
 
 void Widget::btDeviceDiscovered(QString device_name, QString device_address)
 {
@@ -527,8 +517,9 @@ void Widget::btDeviceDiscovered(QString device_name, QString device_address)
 
 void Widget::on_btnSelectFile_clicked()
 {
-    const QString path = FileDialogPresenter::saveFileName(
-        this, tr("Select File"), QString(), tr("Bin File(*.bin)"));
+    const QString path = dialogs->askFileName(DialogPresenter::FileMode::Save, this,
+                                              tr("Select File"), QString(),
+                                              tr("Bin File(*.bin)"));
     if (path.isEmpty())
         return;  // cancelled
     ui->lineEditFileName->setText(path);
@@ -782,8 +773,7 @@ void Widget::on_listWidgetFunctionTest_itemClicked(QListWidgetItem* item)
         return;
     const FunctionTestGroup& group = functionTestGroups.at(row);
     if (group.itemNames.size() == 1) {
-        const QString name = group.itemNames.first();
-        submitPrinterJob(name, prepareFunctionTest(functionTestGroups, row, name));
+        runFunctionTest(row, group.itemNames.first());
         return;
     }
     ui->listWidgetDetailTest->addItems(group.itemNames);
@@ -791,9 +781,14 @@ void Widget::on_listWidgetFunctionTest_itemClicked(QListWidgetItem* item)
 
 void Widget::on_listWidgetDetailTest_itemClicked(QListWidgetItem* item)
 {
-    submitPrinterJob(item->text(),
-                     prepareFunctionTest(functionTestGroups,
-                                         ui->listWidgetFunctionTest->currentRow(), item->text()));
+    runFunctionTest(ui->listWidgetFunctionTest->currentRow(), item->text());
+}
+
+void Widget::runFunctionTest(int groupRow, const QString& itemName)
+{
+    // The tests that ask first ask through this window's presenter.
+    DialogPresenter::Scope scope(*dialogs);
+    submitPrinterJob(itemName, prepareFunctionTest(functionTestGroups, groupRow, itemName));
 }
 
 void Widget::on_btnPrintText_clicked()
@@ -815,13 +810,13 @@ void Widget::on_btnPrintText_clicked()
             }
             // A text the encoding cannot hold sends nothing; the reason names the character.
             if (!Pos_PrintTextUtf8Bytes(h, text.toUtf8().constData(), encoding.constData())) {
-                MessageBoxPresenter::showWriteFailed();
+                presentWriteFailed();
                 Port_Flush(h);
                 return;
             }
         }
         if (!Pos_FeedLines(h, kTextFeedLines))
-            MessageBoxPresenter::showWriteFailed();
+            presentWriteFailed();
         Port_Flush(h);
     });
 }
@@ -851,8 +846,9 @@ void Widget::on_btnPrintQRCode_clicked()
 
 void Widget::on_btnSelectImageFile_clicked()
 {
-    const QString path = FileDialogPresenter::openFileName(
-        nullptr, tr("Select Image"), QString(), tr("Image File(*.bmp *.jpg *.png)"));
+    const QString path = dialogs->askFileName(DialogPresenter::FileMode::Open, nullptr,
+                                              tr("Select Image"), QString(),
+                                              tr("Image File(*.bmp *.jpg *.png)"));
     if (path.isEmpty())
         return;  // cancelled
     ui->lineEditImageFile->setText(path);
@@ -895,7 +891,7 @@ void Widget::on_btnSendCmd_clicked()
     // A text without digits still makes a write of 0 bytes, and a port that takes it is fine.
     submitPrinterJob(ui->btnSendCmd->text(), [bytes](PrinterHandle* h) {
         if (writeInSlices(h, bytes.constData(), bytes.size(), kSendCmdTimeoutMs) != bytes.size())
-            MessageBoxPresenter::showWriteFailed();
+            presentWriteFailed();
         Port_Flush(h);
     });
 }
@@ -930,12 +926,13 @@ void Widget::on_btnBarcodeLabelTabPrintBarcode_clicked()
     inputs.content = ui->lineEditBarcodeLabelTabBarcodeContent->text().toUtf8();
     QByteArray run;
     if (!buildBarcodeLabelRun(inputs, &run)) {
-        MessageBoxPresenter::showWriteFailed();  // refused: nothing sent
+        DialogPresenter::Scope scope(*dialogs);
+        presentWriteFailed();  // refused: nothing sent
         return;
     }
     submitPrinterJob(ui->btnBarcodeLabelTabPrintBarcode->text(), [run](PrinterHandle* h) {
         if (writeInSlices(h, run.constData(), run.size(), 60000) != run.size())
-            MessageBoxPresenter::showWriteFailed();
+            presentWriteFailed();
         Port_Flush(h);
     });
 }

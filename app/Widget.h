@@ -14,15 +14,15 @@
 
 #include <memory>
 
-#include "BleDeviceDiscoverThread.h"
-#include "BtDeviceDiscoverThread.h"
 #include "Controller.h"
+#include "DialogPresenter.h"
 #include "FunctionTestCatalogue.h"
 #include "JobQueue.h"
-#include "NetPrinterDiscoverThread.h"
 #include "PortCloser.h"
-#include "VKIOPortConfiguration.h"
 #include "PrinterQueueLister.h"
+#include "PrinterSearch.h"
+#include "QtDialogPresenter.h"
+#include "VKIOPortConfiguration.h"
 #include "vkprinter.h"
 
 class QComboBox;
@@ -37,7 +37,11 @@ class Widget : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Widget(QWidget* parent = nullptr);
+    // presenter shows every box, file chooser and input dialog of the window and of the work
+    // it runs; tests pass stand-ins.
+    explicit Widget(std::shared_ptr<DialogPresenter> presenter =
+                        std::make_shared<QtDialogPresenter>(),
+                    QWidget* parent = nullptr);
     // The port is not closed here; closeEvent has done that.
     ~Widget() override;
 
@@ -69,14 +73,14 @@ signals:
 
 private slots:
     void on_btnSearchNetPrinter_clicked();
-    void onNetPrinterDiscoverThreadFinished();
+    void onNetPrinterSearchFinished();
     void netPrinterDiscovered(QString local_ip, QString discovered_mac, QString discovered_ip,
                               QString discovered_name);
     void on_btnSearchBT4Printer_clicked();
-    void onBleDeviceDiscoverThreadFinished();
+    void onBleDeviceSearchFinished();
     void bleDeviceDiscovered(QString device_name, QString device_address);
     void on_btnSearchBT2Printer_clicked();
-    void onBtDeviceDiscoverThreadFinished();
+    void onBtDeviceSearchFinished();
     void btDeviceDiscovered(QString device_name, QString device_address);
     void on_btnSelectFile_clicked();
     void on_btnEnumPort_clicked();
@@ -121,6 +125,8 @@ private:
     void appendReceivedText(const QString& text);
     // Queues printer work on the open port; title names it on the status line.
     void submitPrinterJob(const QString& title, PrinterWork work);
+    // Prepares the Normal page's item (asking first where it asks) and queues its work.
+    void runFunctionTest(int groupRow, const QString& itemName);
     void setStatus(const QString& text);
     void showActivity(bool active);
     void onJobStarted(const QString& title);
@@ -135,13 +141,14 @@ private:
     void startPortClose();
 
     Ui::Widget* ui;
+    const std::shared_ptr<DialogPresenter> dialogs;
     // What the port's callbacks reach; shared with the closes still running.
     std::shared_ptr<PortEventRelay> portEvents;
     QButtonGroup sendModeGroup;
     QButtonGroup recvModeGroup;
-    NetPrinterDiscoverThread netPrinterDiscoverThread;
-    BleDeviceDiscoverThread bleDeviceDiscoverThread;
-    BtDeviceDiscoverThread btDeviceDiscoverThread;
+    PrinterSearch netPrinterSearch{PrinterSearchWorker::Network};
+    PrinterSearch bleDeviceSearch{PrinterSearchWorker::BluetoothLowEnergy};
+    PrinterSearch btDeviceSearch{PrinterSearchWorker::Bluetooth};
     Controller controller;
     PrinterHandle* printerHandle;
     QList<FunctionTestGroup> functionTestGroups;

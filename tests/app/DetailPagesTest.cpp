@@ -16,7 +16,6 @@
 
 #include "BarcodeLabelRun.h"
 #include "DetailPages.h"
-#include "FileDialogPresenter.h"
 #include "FilePortBytes.h"
 #include "VirtualPrinter.h"
 #include "Widget.h"
@@ -40,7 +39,7 @@ const char kDefaultRun[] =
 QString chosenPicture;
 QString chooserCaption;
 QString chooserFilter;
-QString choosePicture(FileDialogPresenter::Mode, QWidget*, const QString& caption,
+QString choosePicture(DialogPresenter::FileMode, QWidget*, const QString& caption,
                       const QString&, const QString& filter)
 {
     chooserCaption = caption;
@@ -53,7 +52,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        widget = std::make_unique<Widget>();
+        widget = std::make_unique<Widget>(boxes.presenter());
         widget->show();
     }
     void TearDown() override
@@ -263,7 +262,7 @@ TEST_F(PagesWindow, ChoosingAPictureProposesItsPrintSize) {
         /* 2 */ {QString(), "300", "1000"},  // unchanged
         /* 3 */ {dir.filePath("missing.png"), "0", "0"},
     };
-    const auto previous = FileDialogPresenter::replace(choosePicture);
+    boxes.presenter()->onFile = choosePicture;
     for (size_t r = 0; r < std::size(rows); ++r) {
         chosenPicture = rows[r].path;
         child<QAbstractButton>("btnSelectImageFile")->click();
@@ -276,7 +275,7 @@ TEST_F(PagesWindow, ChoosingAPictureProposesItsPrintSize) {
             EXPECT_EQ(child<QLineEdit>("lineEditImageFile")->text(), rows[r].path) << "row " << r;
         }
     }
-    FileDialogPresenter::replace(previous);
+    boxes.presenter()->onFile = nullptr;
     EXPECT_EQ(chooserCaption, QCoreApplication::translate("Widget", "Select Image"));
     EXPECT_EQ(chooserFilter,
               QCoreApplication::translate("Widget", "Image File(*.bmp *.jpg *.png)"));

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "MessageBoxPresenter.h"
+#include "TestDialogs.h"
 #include "vkprinter.h"
 
 struct RecordedBox {
@@ -23,11 +23,16 @@ struct RecordedBox {
     QString detail;  // the reason under the text, if any
 };
 
-// Records every box while alive.
+// Records every box shown through it while alive: it is in scope for the printer functions
+// called directly, and a Widget given presenter() shows its boxes there too.
 class BoxRecorder {
 public:
-    BoxRecorder() : previous_(MessageBoxPresenter::replace(record)) { boxes().clear(); }
-    ~BoxRecorder() { MessageBoxPresenter::replace(previous_); }
+    BoxRecorder()
+    {
+        boxes().clear();
+        dialogs_->onMessage = record;
+    }
+    std::shared_ptr<TestDialogs> presenter() const { return dialogs_.presenter(); }
     static std::vector<RecordedBox>& boxes()
     {
         static std::vector<RecordedBox> shown;
@@ -48,7 +53,7 @@ private:
     {
         boxes().push_back({icon, title, text, detail});
     }
-    MessageBoxPresenter::Presenter previous_;
+    ScopedTestDialogs dialogs_;
 };
 
 inline QByteArray readWholeFile(const QString& path)

@@ -1,5 +1,5 @@
 // The Normal page's printer functions: the catalogue, the character-set block, the query
-// boxes, the input dialogs (answered through ModalRunner) and the two file sends, run on file
+// boxes, the input dialogs (answered by a stand-in presenter) and the two file sends, run on file
 // ports and on the virtual test printer.
 #include <gtest/gtest.h>
 
@@ -16,8 +16,6 @@
 #include <memory>
 
 #include "AppTestEnvironment.h"
-#include "DialogSeams.h"
-#include "FileDialogPresenter.h"
 #include "FilePortBytes.h"
 #include "FunctionTestCatalogue.h"
 #include "FunctionTests.h"
@@ -30,20 +28,16 @@ namespace {
 // Answers the dialog in place of its modal loop, for as long as it is alive.
 class DialogAnswer {
 public:
-    explicit DialogAnswer(ModalRunner::Runner runner)
-        : previous_(ModalRunner::replace(std::move(runner)))
-    {
-    }
-    ~DialogAnswer() { ModalRunner::replace(previous_); }
+    explicit DialogAnswer(TestDialogs::InputHandler runner) { dialogs_->onInput = std::move(runner); }
 
 private:
-    ModalRunner::Runner previous_;
+    ScopedTestDialogs dialogs_;
 };
 
 QString chosenFile;
 QString lastCaption;
 QString lastFilter;
-QString chooseFile(FileDialogPresenter::Mode, QWidget*, const QString& caption, const QString&,
+QString chooseFile(DialogPresenter::FileMode, QWidget*, const QString& caption, const QString&,
                    const QString& filter)
 {
     lastCaption = caption;
@@ -363,7 +357,8 @@ TEST(FileTests, BinAndTxtFilesReachThePrinter) {
         /* 5 */ {testTxtFile, QString(), [](PrinterHandle*) {},
                  "Text files (*.txt);;All Files (*.*)"},
     };
-    const auto previous = FileDialogPresenter::replace(chooseFile);
+    ScopedTestDialogs files;
+    files->onFile = chooseFile;
     for (size_t r = 0; r < std::size(rows); ++r) {
         BoxRecorder boxes;
         chosenFile = rows[r].file;
@@ -378,14 +373,13 @@ TEST(FileTests, BinAndTxtFilesReachThePrinter) {
     BoxRecorder boxes;
     testBinFile(nullptr);
     EXPECT_EQ(BoxRecorder::texts(), "Write failed");
-    FileDialogPresenter::replace(previous);
 }
 
 // The two lists of the Normal page, clicked in the window on an open file port.
 TEST(FunctionTestLists, GroupClickListsItemsOnceAndItemClickRunsItsTest) {
     QTemporaryDir dir;
     BoxRecorder boxes;
-    Widget widget;
+    Widget widget(boxes.presenter());
     widget.show();
     widget.findChild<QRadioButton*>("rbFile")->click();
     const QString path = dir.filePath("lists.bin");

@@ -24,9 +24,8 @@
 #include <string>
 #include <thread>
 
-#include "FileDialogPresenter.h"
-#include "MessageBoxPresenter.h"
 #include "PrivateCupsd.h"
+#include "TestDialogs.h"
 #include "VirtualPrinter.h"
 #include "Widget.h"
 
@@ -40,10 +39,8 @@ constexpr const char* kQueue = "vk_close";
 constexpr int kClosedWithinMs = 8000;
 
 enum class Peer { StoppedPrintServer, PrinterNotReading };
-void ignoreBox(QMessageBox::Icon, const QString&, const QString&, const QString&) {}
-
 QString bigFile;
-QString answerFileDialog(FileDialogPresenter::Mode, QWidget*, const QString&, const QString&,
+QString answerFileDialog(DialogPresenter::FileMode, QWidget*, const QString&, const QString&,
                          const QString&)
 {
     return bigFile;
@@ -68,8 +65,8 @@ class WidgetClose : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previousPresenter = MessageBoxPresenter::replace(ignoreBox);
-        previousFileDialog = FileDialogPresenter::replace(answerFileDialog);
+        // Boxes are ignored: a TestDialogs without an outer presenter drops them.
+        dialogs->onFile = answerFileDialog;
         ASSERT_TRUE(scratch.isValid());
     }
 
@@ -84,8 +81,6 @@ protected:
         printer.reset();
         server.reset();
         cupsd.reset();
-        MessageBoxPresenter::replace(previousPresenter);
-        FileDialogPresenter::replace(previousFileDialog);
     }
 
     // The server first: the window's threads read it from the environment.
@@ -103,7 +98,7 @@ protected:
 
     void startWindow()
     {
-        widget = std::make_unique<Widget>();
+        widget = std::make_unique<Widget>(dialogs);
         widget->show();
     }
 
@@ -213,8 +208,7 @@ protected:
     std::unique_ptr<CupsServerScope> server;
     std::unique_ptr<VirtualPrinter> printer;
     std::unique_ptr<Widget> widget;
-    MessageBoxPresenter::Presenter previousPresenter = nullptr;
-    FileDialogPresenter::Presenter previousFileDialog = nullptr;
+    std::shared_ptr<TestDialogs> dialogs = std::make_shared<TestDialogs>();
 };
 
 class WidgetClosePeers : public WidgetClose, public ::testing::WithParamInterface<Peer> {};

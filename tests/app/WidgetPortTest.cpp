@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "Controller.h"
-#include "FileDialogPresenter.h"
-#include "MessageBoxPresenter.h"
+#include "QtDialogPresenter.h"
+#include "TestDialogs.h"
 #include "VirtualPrinter.h"
 #include "Widget.h"
 #include "vkprinter.h"
@@ -54,7 +54,7 @@ void recordBox(QMessageBox::Icon icon, const QString& title, const QString& text
 }
 
 struct FileDialogRequest {
-    FileDialogPresenter::Mode mode;
+    DialogPresenter::FileMode mode;
     QWidget* parent;
     QString caption;
     QString folder;
@@ -63,7 +63,7 @@ struct FileDialogRequest {
 std::vector<FileDialogRequest> fileDialogAsked;
 QString fileDialogAnswer;
 
-QString answerFileDialog(FileDialogPresenter::Mode mode, QWidget* parent, const QString& caption,
+QString answerFileDialog(DialogPresenter::FileMode mode, QWidget* parent, const QString& caption,
                          const QString& folder, const QString& filter)
 {
     fileDialogAsked.push_back({mode, parent, caption, folder, filter});
@@ -129,11 +129,11 @@ class WidgetPort : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previousPresenter = MessageBoxPresenter::replace(recordBox);
-        previousFileDialog = FileDialogPresenter::replace(answerFileDialog);
+        dialogs->onMessage = recordBox;
+        dialogs->onFile = answerFileDialog;
         shownBoxes.clear();
         ASSERT_TRUE(scratch.isValid());
-        widget = std::make_unique<Widget>();
+        widget = std::make_unique<Widget>(dialogs);
         widget->show();
         closedSignals = std::make_unique<QSignalSpy>(widget.get(), &Widget::onPortClosedSignal);
         requests = std::make_unique<QSignalSpy>(widget->portController(), &Controller::doOpenPort);
@@ -145,8 +145,6 @@ protected:
         requests.reset();
         closedSignals.reset();
         widget.reset();
-        MessageBoxPresenter::replace(previousPresenter);
-        FileDialogPresenter::replace(previousFileDialog);
     }
 
     template <class T>
@@ -221,8 +219,7 @@ protected:
     std::unique_ptr<Widget> widget;
     std::unique_ptr<QSignalSpy> closedSignals;
     std::unique_ptr<QSignalSpy> requests;
-    MessageBoxPresenter::Presenter previousPresenter = nullptr;
-    FileDialogPresenter::Presenter previousFileDialog = nullptr;
+    std::shared_ptr<TestDialogs> dialogs = std::make_shared<TestDialogs>();
 };
 
 }  // namespace
@@ -623,7 +620,7 @@ TEST_F(WidgetPort, SelectFileTakesTheChosenPathOrChangesNothing) {
         click("btnSelectFile");
         ASSERT_EQ(fileDialogAsked.size(), 1u) << "row " << i;
         const FileDialogRequest& asked = fileDialogAsked[0];
-        EXPECT_EQ(asked.mode, FileDialogPresenter::Mode::Save) << "row " << i;
+        EXPECT_EQ(asked.mode, DialogPresenter::FileMode::Save) << "row " << i;
         EXPECT_EQ(asked.parent, widget.get()) << "row " << i;
         EXPECT_EQ(asked.caption, QCoreApplication::translate("Widget", "Select File"))
             << "row " << i;
@@ -638,7 +635,7 @@ TEST_F(WidgetPort, SelectFileTakesTheChosenPathOrChangesNothing) {
     EXPECT_FALSE(QFile::exists(rows[1].answer)) << "the file is made by the open, not the choice";
 }
 
-TEST(MessageBoxPresenter, WriteFailedIsAModalWarningWithoutParent) {
+TEST(QtDialogPresenter, WriteFailedIsAModalWarningWithoutParent) {
     bool seen = false;
     whenModalShows([&](QDialog* modal) -> int {
         auto* box = qobject_cast<QMessageBox*>(modal);
@@ -652,6 +649,8 @@ TEST(MessageBoxPresenter, WriteFailedIsAModalWarningWithoutParent) {
         EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
         return QMessageBox::Ok;
     });
-    MessageBoxPresenter::showWriteFailed();  // the real box: returns once it is ended
+    QtDialogPresenter real;
+    DialogPresenter::Scope scope(real);
+    presentWriteFailed();  // the real box: returns once it is ended
     EXPECT_TRUE(seen);
 }

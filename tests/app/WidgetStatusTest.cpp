@@ -41,13 +41,11 @@
 #include <vector>
 
 #include "AppTestEnvironment.h"
-#include "DialogSeams.h"
-#include "FileDialogPresenter.h"
 #include "FunctionTestCatalogue.h"
 #include "FunctionTests.h"
 #include "JobQueue.h"
-#include "MessageBoxPresenter.h"
 #include "PortDescription.h"
+#include "TestDialogs.h"
 #include "VirtualPrinter.h"
 #include "Widget.h"
 #include "vkprinter.h"
@@ -68,7 +66,7 @@ void recordBox(QMessageBox::Icon, const QString& title, const QString& text,
 }
 
 QString chosenFile;
-QString answerFileDialog(FileDialogPresenter::Mode, QWidget*, const QString&, const QString&,
+QString answerFileDialog(DialogPresenter::FileMode, QWidget*, const QString&, const QString&,
                          const QString&)
 {
     return chosenFile;
@@ -82,11 +80,11 @@ protected:
     void SetUp() override
     {
         QCoreApplication::removeTranslator(&installedTranslator());
-        previousPresenter = MessageBoxPresenter::replace(recordBox);
-        previousFileDialog = FileDialogPresenter::replace(answerFileDialog);
+        dialogs->onMessage = recordBox;
+        dialogs->onFile = answerFileDialog;
         shownBoxes.clear();
         ASSERT_TRUE(scratch.isValid());
-        widget = std::make_unique<Widget>();
+        widget = std::make_unique<Widget>(dialogs);
         widget->show();
     }
 
@@ -94,8 +92,6 @@ protected:
     {
         widget->close();
         widget.reset();
-        MessageBoxPresenter::replace(previousPresenter);
-        FileDialogPresenter::replace(previousFileDialog);
         QCoreApplication::installTranslator(&installedTranslator());
     }
 
@@ -143,8 +139,7 @@ protected:
 
     QTemporaryDir scratch;
     std::unique_ptr<Widget> widget;
-    MessageBoxPresenter::Presenter previousPresenter = nullptr;
-    FileDialogPresenter::Presenter previousFileDialog = nullptr;
+    std::shared_ptr<TestDialogs> dialogs = std::make_shared<TestDialogs>();
 };
 
 // A port number on loopback where nothing listens any more.
@@ -651,16 +646,16 @@ TEST(WindowLanguage, OnlyChineseLocalesGetTheChineseCatalogue) {
 // The heat dialog in both languages: every label shows its whole text.
 TEST(WindowLanguage, HeatDialogLabelsAreNotCutOff) {
     std::vector<std::string> cut;
-    const auto previous = ModalRunner::replace([&](QDialog& dialog) {
+    ScopedTestDialogs dialogs;
+    dialogs->onInput = [&](QDialog& dialog) {
         for (QLabel* label : dialog.findChildren<QLabel*>())
             if (label->width() < label->sizeHint().width())
                 cut.push_back(str(label->text()));
         return int(QDialog::Rejected);
-    });
+    };
     QCoreApplication::removeTranslator(&installedTranslator());
     EXPECT_FALSE(prepareSetPrintHeatPara());
     QCoreApplication::installTranslator(&installedTranslator());
     EXPECT_FALSE(prepareSetPrintHeatPara());
-    ModalRunner::replace(previous);
     EXPECT_TRUE(cut.empty()) << cut.front();
 }

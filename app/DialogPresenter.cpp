@@ -1,0 +1,93 @@
+#include "DialogPresenter.h"
+
+#include <QDebug>
+#include <QDialog>
+#include <QInputDialog>
+
+#include "JobContext.h"
+#include "vkprinter.h"
+
+namespace {
+thread_local DialogPresenter* presenterInScope = nullptr;
+}
+
+DialogPresenter::~DialogPresenter() = default;
+
+DialogPresenter* DialogPresenter::current() { return presenterInScope; }
+
+DialogPresenter::Scope::Scope(DialogPresenter& presenter) : previous_(presenterInScope)
+{
+    presenterInScope = &presenter;
+}
+
+DialogPresenter::Scope::~Scope() { presenterInScope = previous_; }
+
+void presentMessage(QMessageBox::Icon icon, const QString& title, const QString& text,
+                    const QString& detail)
+{
+    if (const JobContext* job = JobContext::current()) {
+        job->reportMessage(icon, title, text, detail);
+        return;
+    }
+    if (DialogPresenter* presenter = DialogPresenter::current()) {
+        presenter->showMessage(icon, title, text, detail);
+        return;
+    }
+    qWarning().noquote() << "No dialog presenter for the message" << title << text << detail;
+}
+
+void presentWriteFailed()
+{
+    // Neither text is translated; the reason is the library's own sentence.
+    const int code = Port_GetLastError();
+    const QString reason = code == VK_ERR_NONE ? QString()
+                                               : QString::fromUtf8(Port_GetLastErrorText());
+    presentMessage(QMessageBox::Warning, QStringLiteral("Warning"), QStringLiteral("Write failed"),
+                   reason);
+}
+
+QString askOpenFileName(const QString& caption, const QString& filter)
+{
+    DialogPresenter* presenter = DialogPresenter::current();
+    return presenter ? presenter->askFileName(DialogPresenter::FileMode::Open, nullptr, caption,
+                                              QString(), filter)
+                     : QString();
+}
+
+int runInputDialog(QDialog& dialog)
+{
+    DialogPresenter* presenter = DialogPresenter::current();
+    return presenter ? presenter->runInputDialog(dialog) : int(QDialog::Rejected);
+}
+
+// Built as QInputDialog::getInt and getItem build theirs, so a stand-in sees the same dialog
+// the operator would.
+bool askInt(const QString& title, const QString& label, int value, int minimum, int maximum,
+            int* result)
+{
+    QInputDialog dialog;
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setIntRange(minimum, maximum);
+    dialog.setIntValue(value);
+    dialog.setIntStep(1);
+    if (runInputDialog(dialog) != QDialog::Accepted)
+        return false;
+    *result = dialog.intValue();
+    return true;
+}
+
+bool askItem(const QString& title, const QString& label, const QStringList& items, int current,
+             QString* result)
+{
+    QInputDialog dialog;
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    dialog.setTextValue(items.value(current));
+    if (runInputDialog(dialog) != QDialog::Accepted)
+        return false;
+    *result = dialog.textValue();
+    return true;
+}
