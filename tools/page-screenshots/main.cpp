@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -20,10 +21,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 #include "BuiltInResources.h"
-#include "FileDialogPresenter.h"
-#include "MessageBoxPresenter.h"
+#include "DialogPresenter.h"
 #include "VirtualPrinter.h"
 #include "Widget.h"
 
@@ -39,11 +40,27 @@ void recordBox(QMessageBox::Icon, const QString& title, const QString& text, con
 
 // The "Bin File" test asks for its file; this answers.
 QString binFile;
-QString answerFileDialog(FileDialogPresenter::Mode, QWidget*, const QString&, const QString&,
+QString answerFileDialog(DialogPresenter::FileMode, QWidget*, const QString&, const QString&,
                          const QString&)
 {
     return binFile;
 }
+
+// Given to the windows: no dialog ever waits for a click.
+class StandInDialogs : public DialogPresenter {
+public:
+    void showMessage(QMessageBox::Icon icon, const QString& title, const QString& text,
+                     const QString& detail) override
+    {
+        recordBox(icon, title, text, detail);
+    }
+    QString askFileName(FileMode mode, QWidget* parent, const QString& caption,
+                        const QString& folder, const QString& filter) override
+    {
+        return answerFileDialog(mode, parent, caption, folder, filter);
+    }
+    int runInputDialog(QDialog&) override { return QDialog::Rejected; }
+};
 
 int fail(const QString& message)
 {
@@ -186,8 +203,7 @@ int main(int argc, char* argv[])
     if (argc != 2) return fail("usage: page-screenshots <output folder>");
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     if (!QDir().mkpath(folder.path())) return fail("cannot make " + folder.path());
-    MessageBoxPresenter::replace(recordBox);
-    FileDialogPresenter::replace(answerFileDialog);
+    const auto dialogs = std::make_shared<StandInDialogs>();
 
     QTranslator english;
     const BuiltInResourcesResult plain =
@@ -195,7 +211,7 @@ int main(int argc, char* argv[])
     if (plain.catalogueLoaded || plain.fontId < 0)
         return fail("English texts expected, and the built-in font");
     {
-        Widget widget;
+        Widget widget(dialogs);
         const int result = runEnglish(widget, folder);
         widget.close();  // stops the searches and closes the port, as the operator's close does
         if (result != 0) return result;
@@ -205,7 +221,7 @@ int main(int argc, char* argv[])
     const BuiltInResourcesResult zh =
         installBuiltInResources(chinese, QLocale(QLocale::Chinese, QLocale::China));
     if (!zh.catalogueLoaded) return fail("the built-in Chinese catalogue could not be installed");
-    Widget widget;
+    Widget widget(dialogs);
     const int result = runChinese(widget, folder);
     widget.close();
     return result;

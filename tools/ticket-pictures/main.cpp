@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -13,9 +14,10 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <memory>
 
 #include "BuiltInResources.h"
-#include "MessageBoxPresenter.h"
+#include "DialogPresenter.h"
 #include "Widget.h"
 
 namespace {
@@ -26,6 +28,22 @@ void recordBox(QMessageBox::Icon, const QString& title, const QString& text, con
 {
     if (boxShown.isEmpty()) boxShown = title + ": " + text;
 }
+
+// Given to the window: a box is remembered, never shown modally.
+class RecordingDialogs : public DialogPresenter {
+public:
+    void showMessage(QMessageBox::Icon icon, const QString& title, const QString& text,
+                     const QString& detail) override
+    {
+        recordBox(icon, title, text, detail);
+    }
+    QString askFileName(FileMode, QWidget*, const QString&, const QString&,
+                        const QString&) override
+    {
+        return QString();
+    }
+    int runInputDialog(QDialog&) override { return QDialog::Rejected; }
+};
 
 int fail(const QString& message)
 {
@@ -98,8 +116,7 @@ int main(int argc, char* argv[])
     const BuiltInResourcesResult resources = installBuiltInResources(translator);
     if (!resources.catalogueLoaded || resources.fontId < 0)
         return fail("the built-in Chinese catalogue or font could not be installed");
-    MessageBoxPresenter::replace(recordBox);
-    Widget widget;
+    Widget widget(std::make_shared<RecordingDialogs>());
     const int result = run(widget, QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]),
                            QString::fromLocal8Bit(argv[3]));
     widget.close();
