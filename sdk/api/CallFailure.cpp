@@ -6,7 +6,6 @@
 #include "api/HandleRegistry.h"
 #include "api/PrinterHandle.h"
 #include "vkprinter.h"
-#include "base/LastErrorText.h"
 #include "base/ThreadLastError.h"
 
 namespace CallFailure {
@@ -41,31 +40,19 @@ void Exception() noexcept {
     }
 }
 
-namespace {
-
-// Copies the port's kept reason when it is newer than keptAfter.
-bool CopyKept(const VKIO* port, unsigned long long keptAfter) {
-    int code = VK_ERR_NONE;
-    std::string text;
-    unsigned long long stamp = 0;
-    if (!port || !port->KeptFailure(&code, &text, &stamp) || stamp <= keptAfter) return false;
-    ThreadLastError::Set(code, std::move(text));
-    return true;
-}
-
-}  // namespace
-
-Mark Begin() { return {ThreadLastError::Sequence(), LastErrorText::Now()}; }
+Mark Begin() { return {ThreadLastError::Sequence()}; }
 
 void WorkFailed(PrinterHandle& handle, const Mark& mark) {
     if (ThreadLastError::Sequence() != mark.threadSequence) return;
     VKIO* port = handle.currentPort;
-    if (CopyKept(port, mark.keptStamp)) return;
-    const bool open = port && port->IsOpen();
-    if (!open) {
+    if (!port || !port->IsOpen()) {
         // The reader or an earlier call found the connection broken: that reason stands.
-        if (CopyKept(port, 0)) return;
-        ThreadLastError::Set(VK_ERR_IO, "the port is closed");
+        int code = VK_ERR_NONE;
+        std::string text;
+        if (port && port->KeptFailure(&code, &text))
+            ThreadLastError::Set(code, std::move(text));
+        else
+            ThreadLastError::Set(VK_ERR_IO, "the port is closed");
         return;
     }
     ThreadLastError::Set(VK_ERR_INVALID_ARGUMENT,
@@ -75,8 +62,7 @@ void WorkFailed(PrinterHandle& handle, const Mark& mark) {
 void WriteFellShort(PrinterHandle& handle, int written, int length) {
     int code = VK_ERR_NONE;
     std::string text;
-    unsigned long long stamp = 0;
-    if (handle.currentPort && handle.currentPort->KeptFailure(&code, &text, &stamp) &&
+    if (handle.currentPort && handle.currentPort->KeptFailure(&code, &text) &&
         code == VK_ERR_WRITE_INCOMPLETE) {
         ThreadLastError::Set(code, std::move(text));
         return;
@@ -92,14 +78,9 @@ void WriteFellShort(PrinterHandle& handle, int written, int length) {
                                                       std::to_string(length) + " bytes");
 }
 
-void OpenFailed(PrinterHandle& handle, const Mark& mark) {
+void OpenFailed(PrinterHandle&, const Mark& mark) {
+    // The port that tried to open filled the record where it failed.
     if (ThreadLastError::Sequence() != mark.threadSequence) return;
-    // Only the port that tried to open keeps a reason: the handle is brand new.
-    const VKIO* const ports[] = {&handle.filePort,      &handle.comPort,   &handle.usbPort,
-                                 &handle.lptPort,       &handle.prnPort,   &handle.tcpPort,
-                                 &handle.usbVidPidPort, &handle.btSppPort, &handle.blePort};
-    for (const VKIO* port : ports)
-        if (CopyKept(port, mark.keptStamp)) return;
     ThreadLastError::Set(VK_ERR_IO, "the port could not be opened");
 }
 

@@ -1,33 +1,29 @@
 #include "base/LastErrorText.h"
 
-#include <atomic>
-
 #include "vkprinter.h"
 #include "base/FailureReasons.h"
-
-namespace {
-
-std::atomic<unsigned long long> failuresKept{0};
-
-}  // namespace
-
-unsigned long long LastErrorText::Now() { return failuresKept.load(); }
+#include "base/ThreadLastError.h"
 
 void LastErrorText::Set(int code, const std::string& text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    text_ = text;
-    code_ = code;
-    errno_ = 0;
-    stamp_ = ++failuresKept;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        text_ = text;
+        code_ = code;
+        errno_ = 0;
+    }
+    ThreadLastError::SetFromPort(code, text);
 }
 
 void LastErrorText::SetFromErrno(const std::string& what, int error) {
     const FailureMeaning meaning = FailureReasons::OfErrno(error);
-    std::lock_guard<std::mutex> lock(mutex_);
-    text_ = what + ": " + meaning.reason;
-    code_ = meaning.code;
-    errno_ = error;
-    stamp_ = ++failuresKept;
+    std::string text = what + ": " + meaning.reason;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        text_ = text;
+        code_ = meaning.code;
+        errno_ = error;
+    }
+    ThreadLastError::SetFromPort(meaning.code, std::move(text));
 }
 
 void LastErrorText::Set(const std::string& text) { Set(VK_ERR_IO, text); }
@@ -54,11 +50,10 @@ int LastErrorText::Errno() const {
     return errno_;
 }
 
-bool LastErrorText::Get(int* code, std::string* text, unsigned long long* stamp) const {
+bool LastErrorText::Get(int* code, std::string* text) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (code_ == VK_ERR_NONE) return false;
     *code = code_;
     *text = text_;
-    if (stamp) *stamp = stamp_;
     return true;
 }

@@ -31,8 +31,8 @@ public:
     virtual bool AppendA(const char* path);
     virtual bool AppendW(const char16_t* path);
 
-    bool KeptFailure(int* code, std::string* text, unsigned long long* stamp) const override {
-        return error_.Get(code, text, stamp);
+    bool KeptFailure(int* code, std::string* text) const override {
+        return error_.Get(code, text);
     }
 
 private:

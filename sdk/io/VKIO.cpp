@@ -126,7 +126,7 @@ void VKIO::SafeClose() {
 
 bool VKIO::LostBytesAtClose() const { return false; }
 
-bool VKIO::KeptFailure(int*, std::string*, unsigned long long*) const { return false; }
+bool VKIO::KeptFailure(int*, std::string*) const { return false; }
 
 void VKIO::NotifyClosed(ClosedCallback callback) {
     CallbackScope scope(this);

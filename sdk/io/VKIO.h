@@ -64,9 +64,9 @@ public:
     bool AnswersCanBeRead();
 
     // The reason the port's last operation failed as the transport keeps it (a VK_ERR_* code
-    // and a sentence, and when it was kept: see LastErrorText::Now); false when the transport
-    // keeps none or nothing failed yet.
-    virtual bool KeptFailure(int* code, std::string* text, unsigned long long* stamp) const;
+    // and a sentence), for a call that finds the port broken by another thread; false when the
+    // transport keeps none or nothing failed yet.
+    virtual bool KeptFailure(int* code, std::string* text) const;
     // Whether the port's last close (by a caller or because the connection broke) found bytes
     // written that the device never took; the kept failure says how many. Never blocks.
     virtual bool LostBytesAtClose() const;

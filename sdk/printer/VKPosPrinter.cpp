@@ -8,7 +8,6 @@
 
 #include "base/Deadline.h"
 #include "base/DiagnosticLog.h"
-#include "base/LastErrorText.h"
 #include "base/ThreadLastError.h"
 #include "printer/raster/RasterImageCommand.h"
 
@@ -43,21 +42,19 @@ int NoAnswer(int timeoutMs) {
 }
 
 // A request written in part (-2) or an answer that could not be read (-3) fails the query like
-// any other failure: the calling thread learns why, from the port's own reason when it kept
-// one during this query.
+// any other failure: the calling thread learns why, with the port's own reason when the port
+// gave one during this query.
 class QueryFailureNote {
 public:
-    QueryFailureNote(const VKIO* io, const char* request)
-        : io_(io), request_(request), sequence_(ThreadLastError::Sequence()),
-          stamp_(LastErrorText::Now()) {}
+    explicit QueryFailureNote(const char* request)
+        : request_(request), sequence_(ThreadLastError::Sequence()) {}
 
     int Note(int result) const {
         if (result != kPartialWrite && result != kReadFailed) return result;
-        if (ThreadLastError::Sequence() != sequence_) return result;  // said already
-        int code = VK_ERR_NONE;
-        std::string kept;
-        unsigned long long stamp = 0;
-        const bool fresh = io_ && io_->KeptFailure(&code, &kept, &stamp) && stamp > stamp_;
+        const bool fresh = ThreadLastError::Sequence() != sequence_;
+        if (fresh && !ThreadLastError::FromPort()) return result;  // said already
+        const int code = fresh ? ThreadLastError::Code() : VK_ERR_NONE;
+        const std::string kept = fresh ? ThreadLastError::Text() : "";
         if (result == kPartialWrite) {
             ThreadLastError::Set(VK_ERR_WRITE_INCOMPLETE,
                                  "the " + std::string(request_) + " request went out only in part" +
@@ -71,10 +68,8 @@ public:
     }
 
 private:
-    const VKIO* io_;
     const char* request_;
     unsigned long sequence_;
-    unsigned long long stamp_;
 };
 
 const unsigned char* Bytes(const char* text) { return reinterpret_cast<const unsigned char*>(text); }
@@ -231,7 +226,7 @@ int VKPosPrinter::QueryPrinterStatus(int timeoutMs) {
     unsigned char request[16];
     const int length = BuildFixedCommand(CommandId::StatusRequests, {}, request, sizeof request);
     unsigned char reply[4] = {};
-    const QueryFailureNote note(io, "status");
+    const QueryFailureNote note("status");
     // Query refuses a port that cannot both write and read, and drops stale input first.
     const int got = note.Note(io->Query(request, length, reply, 4, TimeoutOf(timeoutMs)));
     if (got >= 0 && got < 4) {
@@ -251,7 +246,7 @@ int VKPosPrinter::QueryPrinterBufferEmpty(int timeoutMs) {
     unsigned char request[8];
     const int length =
         BuildFixedCommand(CommandId::BufferStatusRequest, {}, request, sizeof request);
-    const QueryFailureNote note(io, "buffer");
+    const QueryFailureNote note("buffer");
     // Any answer at all means the printer has worked through its buffer.
     const int reply = io->QueryByte(request, length, TimeoutOf(timeoutMs));
     if (reply == kNoAnswer) return NoAnswer(timeoutMs);
@@ -259,7 +254,7 @@ int VKPosPrinter::QueryPrinterBufferEmpty(int timeoutMs) {
 }
 
 int VKPosPrinter::QueryPrintResult(int index, int timeoutMs) {
-    const QueryFailureNote note(io, "print-result");
+    const QueryFailureNote note("print-result");
     return note.Note(AskPrintResult(index, timeoutMs));
 }
 

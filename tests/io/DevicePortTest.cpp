@@ -352,7 +352,7 @@ struct Kept {
 
 Kept KeptBy(const VKIO& port) {
     Kept kept;
-    port.KeptFailure(&kept.code, &kept.text, nullptr);
+    port.KeptFailure(&kept.code, &kept.text);
     return kept;
 }
 

@@ -45,8 +45,8 @@ public:
     // Why the last operation of this port failed ("open /dev/ttyUSB0: Device or resource busy").
     std::string LastError() const { return error_.Text(); }
     // The kept reason of the last failure, for the call interface (see VKIO).
-    bool KeptFailure(int* code, std::string* text, unsigned long long* stamp) const override {
-        return error_.Get(code, text, stamp);
+    bool KeptFailure(int* code, std::string* text) const override {
+        return error_.Get(code, text);
     }
 
 protected:

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "base/FailureReasons.h"
+#include "base/ThreadLastError.h"
 
 namespace {
 
@@ -227,14 +228,11 @@ int VKComIO_posix::WriteRaw(const unsigned char* bytes, int length, unsigned tim
     // 0 takes only what the device takes at once: nothing to cap.
     if (timeoutMs == 0 || timeoutMs <= cap)
         return AsyncFileIOBase_posix::WriteRaw(bytes, length, timeoutMs);
-    const unsigned long long started = LastErrorText::Now();
+    const unsigned long before = ThreadLastError::Sequence();
     const int written = AsyncFileIOBase_posix::WriteRaw(bytes, length, cap);
     // A write cut short by a hangup keeps the hangup as its reason, not the cap.
-    int code = VK_ERR_NONE;
-    std::string kept;
-    unsigned long long stamp = 0;
-    const bool hungUp = error_.Get(&code, &kept, &stamp) && stamp > started &&
-                        code == VK_ERR_CONNECTION_CLOSED;
+    const bool hungUp = ThreadLastError::Sequence() != before && ThreadLastError::FromPort() &&
+                        ThreadLastError::Code() == VK_ERR_CONNECTION_CLOSED;
     if (written >= 0 && written < length && !hungUp) {
         const FailureMeaning meaning = SerialWriteCap::CutShort(written, length, cap);
         error_.Set(meaning.code, meaning.reason);

@@ -55,8 +55,8 @@ public:
     int CurrentJobId();  // the job being written, 0 when none; for diagnostics and tests
     std::string LastError() const { return error_.Text(); }
     // The kept reason of the last failure, for the call interface (see VKIO).
-    bool KeptFailure(int* code, std::string* text, unsigned long long* stamp) const override {
-        return error_.Get(code, text, stamp);
+    bool KeptFailure(int* code, std::string* text) const override {
+        return error_.Get(code, text);
     }
 
     // Whether a print processor's data types (DATATYPES_INFO_1A names) include RAW.
