@@ -82,6 +82,8 @@ def _flow_word(uri: str, code: int) -> str:
     if code != FLOW_CONTROLS["rts"]:
         return {0: "none", 1: "xon"}[code]
     # The library took the text, so its last flow setting is one of the two words.
+    if not isinstance(uri, str):
+        uri = bytes(uri).decode("utf-8", "surrogateescape")
     spelled = "rtscts"
     for key, value in parse_qsl(uri.partition("?")[2]):
         if key.lower() == "flow":
