@@ -65,3 +65,39 @@ def test_refuses(row):
     uri, words = row
     with pytest.raises(ValueError, match=words):
         parse_uri(uri)
+
+
+# Texts the package and the command-line tool once read differently; both now read them with
+# the library's grammar.
+AGREED = [
+    # Row: (uri, kind, target, tcp port, serial settings that differ from the defaults)
+    ("serial:/dev/ttyS0?stop=1.5&FLOW=RTS", "serial", "/dev/ttyS0", 0,
+     {"stopbits": "1.5", "flow": "rts"}),
+    ("serial:/dev/tty%53%30?baud=2147483647", "serial", "/dev/ttyS0", 0, {"baud": 2147483647}),
+    ("tcp://printer:", "tcp", "printer", 9100, {}),
+    ("usb:0X1FC9:0x2016", "usb-id", "VID:0x1FC9,PID:0x2016", 0, {}),
+]
+
+
+@pytest.mark.parametrize("row", AGREED, ids=[row[0] for row in AGREED])
+def test_parses_as_the_tool_does(row):
+    test_parses(row)
+
+
+@pytest.mark.parametrize("uri", ["usb:lp0", "tcp://a b", "tcp://printer/queue",
+                                 "serial:/dev/ttyS0?baud=\u0669\u0666\u0660\u0660", "file:a%00b"])
+def test_refuses_as_the_tool_does(uri):
+    with pytest.raises(ValueError, match="^bad port "):
+        parse_uri(uri)
+
+
+def test_refusal_is_the_librarys_sentence():
+    with pytest.raises(ValueError) as refused:
+        parse_uri("tcp://127.0.0.1:99999")
+    assert str(refused.value) == ('bad port "tcp://127.0.0.1:99999": the TCP port must be a '
+                                  'number from 1 to 65535, not "99999"')
+
+
+def test_text_with_a_nul_is_refused():
+    with pytest.raises(ValueError, match="NUL"):
+        parse_uri("file:a\0b")

@@ -21,6 +21,24 @@ ReceivedCallback = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.POINTER(ctypes.c_ubyte)
 ClosedCallback = ctypes.CFUNCTYPE(None, P)
 NetPrinterCallbackW = ctypes.CFUNCTYPE(None, P, P, P, P, P)
 
+
+class PortUriFields(ctypes.Structure):
+    """VKPortUri: the fields Port_ParseUri reads from a port URI."""
+
+    _fields_ = [
+        ("kind", I),
+        ("target", ctypes.c_char * 4096),  # VK_PORT_URI_TARGET_SIZE
+        ("tcpPort", ctypes.c_ushort),
+        ("vendorId", ctypes.c_ushort),
+        ("productId", ctypes.c_ushort),
+        ("baud", I),
+        ("dataBits", I),
+        ("parity", I),
+        ("stopBits", I),
+        ("flow", I),
+    ]
+
+
 # name: (result, argument types). Wide texts are passed as UTF-16 bytes through c_char_p.
 _PROTOTYPES = {
     "Port_OpenCom": (H, [S, I, I, I, I, I]),
@@ -121,6 +139,7 @@ _PROTOTYPES = {
 _OPTIONAL_PROTOTYPES = {
     "Port_GetLastError": (I, []),
     "Port_GetLastErrorText": (ctypes.c_char_p, []),
+    "Port_ParseUri": (I, [S, ctypes.POINTER(PortUriFields)]),
 }
 
 

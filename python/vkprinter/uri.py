@@ -1,4 +1,5 @@
-"""Port addresses written as URIs, the same forms the command-line tool takes.
+"""Port addresses written as URIs: the library's grammar (Port_ParseUri), so this package, the
+command-line tool and every other program of the library take the same texts.
 
     tcp://HOST[:PORT]                     9100 when no port is given
     serial:DEVICE[?baud=N&data=N&parity=P&stop=N&flow=F]   (databits, stopbits also read)
@@ -6,25 +7,32 @@
     lpt:/dev/lp0
     cups:QUEUE
     file:PATH
+
+Keys and words are read in any case; %HH in a device, path, queue or setting is the byte HH.
+vkprinter.h describes the grammar in full.
 """
 from __future__ import annotations
 
-import re
+import ctypes
 from dataclasses import dataclass, field
 from typing import Dict
-from urllib.parse import parse_qsl, unquote
+from urllib.parse import parse_qsl
+
+from . import _library
 
 DEFAULT_TCP_PORT = 9100
 
 PARITIES = {"none": 0, "odd": 1, "even": 2, "mark": 3, "space": 4}
 STOP_BITS = {"1": 0, "1.5": 1, "2": 2}
 FLOW_CONTROLS = {"none": 0, "xon": 1, "rtscts": 2, "rts": 2}
-# The command-line tool's short keys and this package's long ones name the same settings.
-_SETTING_ALIASES = {"data": "databits", "stop": "stopbits"}
 SERIAL_DEFAULTS = {"baud": 9600, "databits": 8, "parity": "none", "stopbits": "1",
                    "flow": "none"}
+# The library's VK_PORT_* kinds by this package's names.
+KINDS = {"tcp": 1, "serial": 2, "usb": 3, "usb-id": 4, "lpt": 5, "cups": 6, "file": 7}
 
-_USB_IDS = re.compile(r"^(?:0x)?([0-9a-fA-F]{1,4}):(?:0x)?([0-9a-fA-F]{1,4})$")
+_KIND_NAMES = {code: name for name, code in KINDS.items()}
+_PARITY_WORDS = {code: word for word, code in PARITIES.items()}
+_STOP_BIT_WORDS = {code: word for word, code in STOP_BITS.items()}
 
 
 @dataclass(frozen=True)
@@ -46,72 +54,41 @@ class PortAddress:
 
 
 def parse(uri: str) -> PortAddress:
-    """Parses a port URI; raises ValueError naming what is wrong."""
-    scheme, sep, rest = uri.partition(":")
-    scheme = scheme.lower()
-    if not sep or not rest:
-        raise ValueError(f"not a port address: {uri!r} (expected e.g. tcp://HOST:9100)")
-    if scheme == "tcp":
-        return _parse_tcp(uri, rest)
-    if scheme == "serial":
-        return _parse_serial(uri, rest)
-    if scheme == "usb":
-        target = unquote(rest)
-        ids = _USB_IDS.match(target)
-        if ids and not target.startswith("/"):
-            vid, pid = (int(part, 16) for part in ids.groups())
-            return PortAddress("usb-id", f"VID:0x{vid:04X},PID:0x{pid:04X}")
-        return PortAddress("usb", target)
-    if scheme in ("lpt", "cups", "file"):
-        return PortAddress(scheme, unquote(rest))
-    raise ValueError(f"unknown port kind {scheme!r} in {uri!r} "
-                     "(tcp, serial, usb, lpt, cups or file)")
+    """Parses a port URI; raises ValueError with the library's sentence saying what is wrong."""
+    text = _library.narrow(uri, "uri")
+    parse_call = _library.optional_call("Port_ParseUri")
+    if parse_call is None:
+        raise OSError("this libvkprinter has no Port_ParseUri: port URIs need a newer library")
+    fields = _library.PortUriFields()
+    if parse_call(text, ctypes.byref(fields)) != 1:
+        sentence = _library.library().Port_GetLastErrorText()
+        raise ValueError(sentence.decode("utf-8", "replace"))
+    kind = _KIND_NAMES[fields.kind]
+    # Names are bytes; undecodable ones come back as they were when encoded again.
+    target = fields.target.decode("utf-8", "surrogateescape")
+    if kind == "tcp":
+        return PortAddress(kind, target, port=fields.tcpPort)
+    if kind == "serial":
+        settings: Dict[str, object] = {
+            "baud": fields.baud, "databits": fields.dataBits,
+            "parity": _PARITY_WORDS[fields.parity], "stopbits": _STOP_BIT_WORDS[fields.stopBits],
+            "flow": _flow_word(uri, fields.flow)}
+        return PortAddress(kind, target, serial=settings)
+    return PortAddress(kind, target)
 
 
-def _parse_tcp(uri: str, rest: str) -> PortAddress:
-    if not rest.startswith("//"):
-        raise ValueError(f"{uri!r}: a TCP address is written tcp://HOST[:PORT]")
-    authority = rest[2:].rstrip("/")
-    host, colon, port_text = authority.rpartition(":")
-    if not colon:
-        host, port_text = authority, ""
-    if not host:
-        raise ValueError(f"{uri!r}: no host")
-    port = DEFAULT_TCP_PORT
-    if port_text:
-        if not port_text.isdigit() or not 0 < int(port_text) < 65536:
-            raise ValueError(f"{uri!r}: the port must be a number from 1 to 65535")
-        port = int(port_text)
-    return PortAddress("tcp", host, port=port)
-
-
-def _parse_serial(uri: str, rest: str) -> PortAddress:
-    device, _, query = rest.partition("?")
-    device = unquote(device)
-    if not device:
-        raise ValueError(f"{uri!r}: no serial device")
-    settings: Dict[str, object] = dict(SERIAL_DEFAULTS)
-    for key, value in parse_qsl(query, keep_blank_values=True, strict_parsing=bool(query)):
-        key = key.lower()
-        key = _SETTING_ALIASES.get(key, key)
-        if key not in settings:
-            raise ValueError(f"{uri!r}: unknown serial setting {key!r} "
-                             "(baud, data, parity, stop, flow)")
-        settings[key] = value.lower()
-    settings["baud"] = _number(uri, "baud", settings["baud"], 1, 2**31 - 1)
-    settings["databits"] = _number(uri, "databits", settings["databits"], 5, 8)
-    for key, table in (("parity", PARITIES), ("stopbits", STOP_BITS), ("flow", FLOW_CONTROLS)):
-        if str(settings[key]) not in table:
-            raise ValueError(f"{uri!r}: {key} must be one of {', '.join(table)}")
-        settings[key] = str(settings[key])
-    return PortAddress("serial", device, serial=settings)
-
-
-def _number(uri: str, key: str, value: object, low: int, high: int) -> int:
-    text = str(value)
-    if not text.isdigit() or not low <= int(text) <= high:
-        raise ValueError(f"{uri!r}: {key} must be a number from {low} to {high}")
-    return int(text)
+def _flow_word(uri: str, code: int) -> str:
+    """The flow word as the URI spelled it: rtscts and rts are one setting to the library."""
+    if code != FLOW_CONTROLS["rts"]:
+        return {0: "none", 1: "xon"}[code]
+    # The library took the text, so its last flow setting is one of the two words.
+    if not isinstance(uri, str):
+        uri = bytes(uri).decode("utf-8", "surrogateescape")
+    spelled = "rtscts"
+    for key, value in parse_qsl(uri.partition("?")[2]):
+        if key.lower() == "flow":
+            spelled = value.lower()
+    return spelled if spelled in ("rts", "rtscts") else "rtscts"
 
 
 def format_address(address: PortAddress) -> str:

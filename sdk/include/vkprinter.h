@@ -403,6 +403,83 @@ VKPRINTER_API PrinterHandle* Port_OpenBtSppServer(int timeoutMs, char* peerAddre
 VKPRINTER_API PrinterHandle* Port_OpenBle(const char* address);
 
 /* ---------------------------------------------------------------------------------------- */
+/* Ports named by URIs: one text names the kind of port and its settings                    */
+/* ---------------------------------------------------------------------------------------- */
+/*
+ * The grammar (vkprint's --port and the Python package take the same texts):
+ *
+ *   tcp://HOST[:PORT][/]            PORT 1 to 65535, 9100 when left out or empty; HOST a name
+ *                                   or dotted IPv4 address, taken as written
+ *   serial:DEVICE[?KEY=VALUE&...]   baud=1..2147483647 (9600), data=5..8 (8),
+ *                                   parity=none|odd|even|mark|space (none), stop=1|1.5|2 (1),
+ *                                   flow=none|xon|rtscts|rts (none); databits and stopbits are
+ *                                   the same as data and stop, the last of a repeated key counts
+ *   usb:PATH                        a USB printer by its device path, starting with / (on
+ *                                   Windows also \), e.g. usb:/dev/usb/lp0
+ *   usb:VID:PID                     the first USB printer with these ids: 1 to 4 hexadecimal
+ *                                   digits each, with or without 0x, e.g. usb:0483:5743
+ *   lpt:NAME   cups:QUEUE   file:PATH
+ *
+ * Schemes, setting keys and setting words are matched without regard to case. After the
+ * scheme, %HH stands for the byte HH in DEVICE, PATH, NAME, QUEUE and the settings' keys and
+ * values (so usb:/dev/my%20printer names "/dev/my printer"); a '%' without two hexadecimal
+ * digits is taken as written, and %00 is refused. A HOST has no such escapes and no '/', '?',
+ * '@', ':', '[', ']' or white space. The decoded name is at most VK_PORT_URI_TARGET_SIZE - 1
+ * bytes. A refused text records VK_ERR_INVALID_ARGUMENT and one sentence naming the text and
+ * what is wrong in it, e.g. "bad port \"tcp://printer:99999\": the TCP port must be a number
+ * from 1 to 65535, not \"99999\"".
+ */
+
+/** @name Kinds of port a URI names (VKPortUri.kind) */
+/** @{ */
+#define VK_PORT_TCP 1    /**< tcp://; Port_OpenTcp */
+#define VK_PORT_SERIAL 2 /**< serial:; Port_OpenCom */
+#define VK_PORT_USB 3    /**< usb:PATH; Port_OpenUsb */
+#define VK_PORT_USB_ID 4 /**< usb:VID:PID; Port_OpenUsbVidPid */
+#define VK_PORT_LPT 5    /**< lpt:; Port_OpenLpt */
+#define VK_PORT_CUPS 6   /**< cups:; Port_OpenPrn */
+#define VK_PORT_FILE 7   /**< file:; Port_OpenFile */
+#define VK_PORT_URI_TARGET_SIZE 4096 /**< bytes of VKPortUri.target, its terminator included */
+/** @} */
+
+/** The fields of a port URI, as Port_ParseUri gives them; members another kind lacks are 0. */
+typedef struct VKPortUri {
+    int kind;                             /**< one of the VK_PORT_* kinds */
+    char target[VK_PORT_URI_TARGET_SIZE]; /**< zero-terminated, decoded: the text the kind's
+                                               Port_Open* call takes (host, device, path, queue;
+                                               for VK_PORT_USB_ID "VID:0x%04X,PID:0x%04X") */
+    unsigned short tcpPort;               /**< VK_PORT_TCP: 1 to 65535 */
+    unsigned short vendorId;              /**< VK_PORT_USB_ID */
+    unsigned short productId;             /**< VK_PORT_USB_ID */
+    int baud;                             /**< VK_PORT_SERIAL: Port_OpenCom's baud ... */
+    int dataBits;                         /**< ... dataBits ... */
+    int parity;                           /**< ... parity (VK_PARITY_*) ... */
+    int stopBits;                         /**< ... stopBits (VK_STOPBITS_*) ... */
+    int flow;                             /**< ... and flow (VK_FLOW_*) */
+} VKPortUri;
+
+/**
+ * Reads a port URI (grammar above) without opening anything.
+ * @param uri in: the text
+ * @param out out: receives the fields, only on success (all members are written); may be null
+ *        to check the text only
+ * @return 1 for a well-formed URI; 0 for a refused text or a null uri, with
+ *         VK_ERR_INVALID_ARGUMENT and a sentence saying what is wrong in the text
+ */
+VKPRINTER_API int Port_ParseUri(const char* uri, VKPortUri* out);
+
+/**
+ * Opens the port a URI names (grammar above) with the kind's Port_Open* call: a TCP
+ * connection with a connect time-out of 5 s, a serial port with the URI's settings and their
+ * defaults.
+ * @param uri in: the text, e.g. "tcp://192.168.1.50", "serial:/dev/ttyUSB0?baud=19200"
+ * @return a new handle, or null: for a refused text (VK_ERR_INVALID_ARGUMENT and a sentence
+ *         saying what is wrong in it, as Port_ParseUri records) or whatever the kind's open
+ *         call fails for, with its error
+ */
+VKPRINTER_API PrinterHandle* Port_OpenUri(const char* uri);
+
+/* ---------------------------------------------------------------------------------------- */
 /* Port-level calls                                                                          */
 /* ---------------------------------------------------------------------------------------- */
 

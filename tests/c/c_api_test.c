@@ -1,6 +1,6 @@
 /* Compiled as C11: the public header must be usable from C. Opens a file port, writes raw
  * bytes and UTF-8 text, flushes and closes it, and checks the bytes in the file and what the
- * written callback saw. */
+ * written callback saw; reads a port URI into its plain struct. */
 #include <stdio.h>
 #include <string.h>
 
@@ -23,6 +23,11 @@ static void OnClosed(void* user) {
 int main(int argc, char** argv) {
     const char* path = argc > 1 ? argv[1] : "c_api_test.bin";
     static const unsigned char bytes[] = {0x1B, 0x40, 'H', 'i', 0x0A, 0x00, 0xFF};
+    VKPortUri uri;
+    if (Port_ParseUri("serial:/dev/ttyS0?baud=19200&stop=1.5", &uri) != 1 || uri.kind != VK_PORT_SERIAL ||
+        uri.baud != 19200 || uri.stopBits != VK_STOPBITS_ONE_AND_HALF || strcmp(uri.target, "/dev/ttyS0") != 0)
+        return 8;
+    if (Port_OpenUri("tcp://") != NULL || Port_GetLastError() != VK_ERR_INVALID_ARGUMENT) return 8;
     PrinterHandle* handle = Port_OpenFile(path);
     if (!handle) {
         fprintf(stderr, "open failed\n");

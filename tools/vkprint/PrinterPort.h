@@ -6,7 +6,6 @@
 #include <string>
 
 #include "CommandLine.h"
-#include "PortUri.h"
 #include "vkprinter.h"
 
 class PrinterPort {
@@ -27,10 +26,8 @@ private:
     PrinterHandle* handle_ = nullptr;
 };
 
-// UsageError unless the invocation names a port with a well-formed URI.
-PortUri RequirePortUri(const Invocation& invocation);
-
-// Opens the port a URI names; null with the library's last error set on failure.
-PrinterHandle* OpenPortUri(const PortUri& uri);
+// UsageError unless the invocation names a port with a URI the library's grammar takes
+// (Port_ParseUri); the error is the library's sentence.
+void RequirePortUri(const Invocation& invocation);
 
 #endif

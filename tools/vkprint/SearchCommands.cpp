@@ -68,6 +68,14 @@ std::string UsbIds(const std::string& text) {
     return ids;
 }
 
+// A listed name as it is written in a port URI: '%' starts an escape there, and '?' starts a
+// serial port's settings.
+std::string Escaped(const std::string& name, bool serial) {
+    std::string text;
+    for (char c : name) text += c == '%' ? "%25" : (c == '?' && serial) ? "%3F" : std::string(1, c);
+    return text;
+}
+
 struct Found {
     std::string local, mac, ip, name;
 };
@@ -93,7 +101,9 @@ int RunPorts(const Invocation& invocation) {
                  {"cups", "cups:", Port_EnumPrn}};
     for (const auto& kind : kinds)
         for (const std::string& name : List(kind.enumerate)) {
-            const std::string part = std::string(kind.kind) == "usb-id" ? UsbIds(name) : name;
+            const std::string part = std::string(kind.kind) == "usb-id"
+                                         ? UsbIds(name)
+                                         : Escaped(name, std::string(kind.kind) == "serial");
             ports.push_back({kind.kind, name, kind.scheme + part});
         }
     if (invocation.json) {

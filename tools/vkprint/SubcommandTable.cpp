@@ -11,11 +11,12 @@ const char kPortHelp[] =
     "  tcp://HOST[:PORT]          network printer, port 9100 unless given\n"
     "  serial:DEVICE[?SETTINGS]   e.g. serial:/dev/ttyUSB0?baud=19200&parity=even&flow=xon\n"
     "                             baud=N (9600) data=5..8 (8) parity=none|odd|even|mark|space\n"
-    "                             stop=1|2 flow=none|xon|rtscts\n"
+    "                             stop=1|1.5|2 flow=none|xon|rtscts|rts\n"
     "  usb:/dev/usb/lp0           USB printer by device;  usb:VID:PID  by ids in hex\n"
     "  lpt:/dev/lp0               parallel port\n"
     "  cups:QUEUE                 CUPS print queue (raw)\n"
-    "  file:PATH                  write the bytes to a file\n";
+    "  file:PATH                  write the bytes to a file\n"
+    "  %HH in a name or setting is the byte HH (%20 a space, %25 a '%').\n";
 
 }  // namespace
 
