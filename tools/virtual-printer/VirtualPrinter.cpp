@@ -55,6 +55,14 @@ unsigned short VirtualPrinter::ListenTcp(unsigned short port) {
     }
     const int on = 1;
     ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (next_.readLimitArmed || ruleStopReading_) {
+        // A printer that will stop reading has a printer's small buffer: without this the
+        // system's buffer grows while the first bytes are read quickly and may swallow the
+        // rest of the job, which then looks taken to the sender. Set before listening, so
+        // every connection starts with it.
+        const int buffer = kStalledReceiveBuffer;
+        ::setsockopt(listenFd_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

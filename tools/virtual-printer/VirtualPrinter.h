@@ -95,6 +95,9 @@ public:
     // that waits in the listen backlog. Set it before serving starts.
     void SetMaxClients(int clients);
     static constexpr int kMaxClients = 64;
+    // The receive buffer of TCP clients when a read limit is armed before ListenTcp (the
+    // system doubles it).
+    static constexpr int kStalledReceiveBuffer = 32 * 1024;
     // A connection that sends nothing for this long is dropped (0, the default: never); its
     // Disconnected event has `idle` set. Not applied to the pseudo-terminal.
     void SetIdleTimeout(std::chrono::milliseconds timeout);
