@@ -270,6 +270,11 @@ bool ParseTcp(const std::string& rest, VKPortUri* fields, std::string* reason) {
         }
         return SetTarget(address, fields, reason);
     }
+    if (authority.find(':') != colon) {
+        *reason = Quoted(authority) + " has more than one ':': an IPv6 address goes in brackets, e.g. tcp://[" +
+                  (authority.size() <= 45 ? authority : std::string("::1")) + "]:9100";
+        return false;
+    }
     if (colon != std::string::npos) {
         host = authority.substr(0, colon);
         const std::string portText = authority.substr(colon + 1);

@@ -155,7 +155,8 @@ const Refused kRefused[] = {
     {"tcp://[::1]x", Bad("tcp://[::1]x", "\"[::1]\" is not an IPv6 address in brackets" + kIpv6Forms)},
     {"tcp://[::1%eth0]", Bad("tcp://[::1%eth0]", "\"[::1%eth0]\" is not an IPv6 address in brackets" + kIpv6Forms)},
     {"tcp://[::1]:0", Bad("tcp://[::1]:0", "the TCP port must be a number from 1 to 65535, not \"0\"")},
-    {"tcp://::1", Bad("tcp://::1", "\"::\" is not a host name or IPv4 address")},
+    {"tcp://::1", Bad("tcp://::1", "\"::1\" has more than one ':': an IPv6 address goes in brackets, e.g. "
+                                 "tcp://[::1]:9100")},
     {"serial:", Bad("serial:", "not a port address: serial: needs a device, e.g. serial:/dev/ttyUSB0")},
     {"serial:?baud=9600",
      Bad("serial:?baud=9600", "serial: needs a device, e.g. serial:/dev/ttyUSB0 (no serial device given)")},
