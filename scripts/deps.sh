@@ -9,7 +9,7 @@ VK_PACKAGES=(
   libfreetype-dev libpng-dev fonts-dejavu-core libzbar-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth iproute2 util-linux
-  python3-pytest python3-setuptools python3-wheel python3-pip python3-venv python3-pil
+  python3-pytest python3-setuptools python3-wheel python3-pip python3-venv python3-pil python3-mypy
   clang libfuzzer-14-dev
 )
 

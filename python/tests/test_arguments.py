@@ -46,7 +46,9 @@ def test_library_refusal_raises_printer_error(tmp_path):
         with pytest.raises(vkprinter.PrinterError) as raised:
             p.barcode("code128", "{B" + "1" * 254)
     assert raised.value.call == "Pos_PrintBarcode"
-    assert "Pos_PrintBarcode on file:" in str(raised.value)
+    # The sentence names the method called; the C call stays in .call for the reference.
+    assert str(raised.value).startswith("barcode() on file:")
+    assert "Pos_" not in str(raised.value)
     if vkprinter.has_last_error():
         assert raised.value.code == vkprinter.ErrorCode.INVALID_ARGUMENT
     assert (tmp_path / "out.bin").read_bytes() == b""

@@ -23,7 +23,7 @@ def _library_with(code, text):
     # Row 2: a code this package does not know yet is kept out of the enum.
     (99, b"something new", None, "something new"),
     # Row 3: nothing recorded: the general sentence and the caller's code.
-    (0, b"", ErrorCode.IO, "Pos_FeedLines failed (the library gives no reason)"),
+    (0, b"", ErrorCode.IO, "the library gives no reason"),
 ])
 def test_reason_comes_from_the_library(monkeypatch, code, text, expected_code, expected_reason):
     monkeypatch.setattr(errors._library, "optional_call", _library_with(code, text))
@@ -38,7 +38,7 @@ def test_without_the_calls_the_sentence_is_general(monkeypatch):
     assert not vkprinter.has_last_error()
     error = errors.failure("cannot open tcp://h:1", "Port_OpenTcp")
     assert error.code is None
-    assert str(error) == "cannot open tcp://h:1: Port_OpenTcp failed (the library gives no reason)"
+    assert str(error) == "cannot open tcp://h:1: the library gives no reason"
 
 
 def test_codes_are_the_librarys_numbers():

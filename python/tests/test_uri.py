@@ -10,6 +10,9 @@ GOOD = [
     ("tcp://192.168.1.20", "tcp", "192.168.1.20", 9100, {}),
     ("tcp://printer.local:9101/", "tcp", "printer.local", 9101, {}),
     ("TCP://127.0.0.1:1", "tcp", "127.0.0.1", 1, {}),
+    # IPv6 in brackets; a zone is written %25ZONE in a URI.
+    ("tcp://[::1]:9100", "tcp", "::1", 9100, {}),
+    ("tcp://[fe80::1%25eth0]", "tcp", "fe80::1%eth0", 9100, {}),
     ("serial:/dev/ttyUSB0", "serial", "/dev/ttyUSB0", 0, {}),
     ("serial:ttyS1?baud=115200", "serial", "ttyS1", 0, {"baud": 115200}),
     ("serial:/dev/ttyUSB0?baud=19200&parity=even&flow=xon", "serial", "/dev/ttyUSB0", 0,

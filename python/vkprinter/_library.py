@@ -1,13 +1,12 @@
 """Finding and loading libvkprinter.so, and the C prototypes of the calls this package uses."""
 from __future__ import annotations
 
+import atexit
 import ctypes
-import ctypes.util
 import os
 import sys
 import threading
-from pathlib import Path
-from typing import List, Optional
+from typing import Any, Dict, List, Optional, Tuple
 
 ENVIRONMENT_VARIABLE = "VKPRINTER_LIBRARY"
 _NAMES = ("libvkprinter.so.0", "libvkprinter.so")
@@ -18,6 +17,7 @@ S = ctypes.c_char_p  # const char* and, with a UTF-16 buffer, const char16_t*
 P = ctypes.c_void_p
 
 ReceivedCallback = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.POINTER(ctypes.c_ubyte), I, P)
+LogCallback = ctypes.CFUNCTYPE(None, ctypes.c_char_p, P)
 ClosedCallback = ctypes.CFUNCTYPE(None, P)
 NetPrinterCallbackW = ctypes.CFUNCTYPE(None, P, P, P, P, P)
 
@@ -40,7 +40,7 @@ class PortUriFields(ctypes.Structure):
 
 
 # name: (result, argument types). Wide texts are passed as UTF-16 bytes through c_char_p.
-_PROTOTYPES = {
+_PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
     "Port_OpenCom": (H, [S, I, I, I, I, I]),
     "Port_OpenTcp": (H, [S, ctypes.c_ushort, I]),
     "Port_OpenTcpFrom": (H, [S, ctypes.c_ushort, S, I]),
@@ -136,10 +136,11 @@ _PROTOTYPES = {
 }
 
 # Calls a newer library adds; looked up when present, never required.
-_OPTIONAL_PROTOTYPES = {
+_OPTIONAL_PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
     "Port_GetLastError": (I, []),
     "Port_GetLastErrorText": (ctypes.c_char_p, []),
     "Port_ParseUri": (I, [S, ctypes.POINTER(PortUriFields)]),
+    "Port_SetLogCallback": (None, [LogCallback, P]),
 }
 
 
@@ -150,6 +151,10 @@ def candidate_paths() -> List[str]:
     if explicit:
         # Given explicitly: nothing else is tried, so a wrong path is reported, not papered over.
         return [explicit]
+    # Only here, on the first load: these imports cost more than the rest of the package.
+    import ctypes.util
+    from pathlib import Path
+
     package = Path(__file__).resolve().parent
     prefixes = [Path(sys.prefix), Path(sys.base_prefix), Path("/usr/local"), Path("/usr")]
     folders = [package]
@@ -181,6 +186,7 @@ def _load() -> ctypes.CDLL:
             tried.append(f"{path} ({error})")
             continue
         _declare(library)
+        _route_log_lines(library)
         return library
     raise OSError(
         "libvkprinter.so not found; build and install it (cmake --install) or set "
@@ -199,6 +205,44 @@ def _declare(library: ctypes.CDLL) -> None:
             continue
         function.restype = result
         function.argtypes = arguments
+
+
+def _log_line(line: Optional[bytes], _user: Any) -> None:
+    # On any of the library's threads; nothing may escape into C.
+    try:
+        import logging
+
+        text = (line or b"").decode("utf-8", "replace").rstrip("\r\n")
+        logging.getLogger("vkprinter").debug("%s", text)
+    except BaseException:  # noqa: BLE001
+        pass
+
+
+# Made once and kept: the library may call it until it is told otherwise.
+_LOG_THUNK = LogCallback(_log_line)
+_log_routed = False
+
+
+def _route_log_lines(library: ctypes.CDLL) -> None:
+    """The library's diagnostic lines (print-result tracing, conversion failures ...) would go
+    to the program's standard output, mixed with what the program prints: they go to the
+    "vkprinter" logger instead, at DEBUG level."""
+    global _log_routed
+    try:
+        setter = getattr(library, "Port_SetLogCallback")
+    except AttributeError:
+        return
+    setter(_LOG_THUNK, None)
+    _log_routed = True
+
+
+@atexit.register
+def _unroute_log_lines() -> None:
+    # Registered before the package closes its open printers at exit, so it runs after that:
+    # no library thread may call into an interpreter that is shutting down.
+    if _log_routed and _library is not None:
+        # A null callback: the standard streams again.
+        _library.Port_SetLogCallback(LogCallback(0), None)
 
 
 _library: Optional[ctypes.CDLL] = None

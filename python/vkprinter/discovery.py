@@ -1,13 +1,11 @@
 """Searching the local network for printers."""
 from __future__ import annotations
 
-import logging
 from dataclasses import dataclass
 from typing import Callable, List, Optional
 
 from . import _library
 
-_log = logging.getLogger("vkprinter")
 
 
 @dataclass(frozen=True)
@@ -50,7 +48,9 @@ def discover(timeout: float = 3.0,
             if on_found is not None:
                 on_found(printer)
         except BaseException:  # noqa: BLE001 - nothing may escape into C
-            _log.exception("discovery callback raised")
+            import logging
+
+            logging.getLogger("vkprinter").exception("discovery callback raised")
 
     callback = _library.NetPrinterCallbackW(report)
     _library.library().Port_DiscoverNetPrintersW(timeout_ms, None, callback, None)

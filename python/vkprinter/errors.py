@@ -42,7 +42,8 @@ class PrinterError(Exception):
     Attributes:
         code: the ErrorCode the library gave, or None when this library cannot say why.
         reason: the library's sentence (or a general one when it cannot say why).
-        call: the name of the C call that failed.
+        call: the name of the C call that failed (for a look into the library's reference;
+            the message itself names the method you called, e.g. "text() on tcp://...").
     """
 
     def __init__(self, context: str, code: Optional[ErrorCode], reason: str, call: str = ""):
@@ -75,9 +76,9 @@ def last_error(call: str, fallback_code: Optional[ErrorCode] = None,
                 code: Optional[ErrorCode] = ErrorCode(value)
             except ValueError:
                 code = None
-            sentence = text.decode("utf-8", "replace") if text else f"{call} failed (code {value})"
+            sentence = text.decode("utf-8", "replace") if text else f"the library gives no reason (code {value})"
             return code, sentence
-    return fallback_code, fallback_reason or f"{call} failed (the library gives no reason)"
+    return fallback_code, fallback_reason or "the library gives no reason"
 
 
 def failure(context: str, call: str, fallback_code: Optional[ErrorCode] = None,

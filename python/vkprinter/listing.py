@@ -37,7 +37,7 @@ def _enumerate(call: str) -> List[str]:
 
 def _split(raw: bytes, count: int) -> List[str]:
     codec = "utf-16-le" if sys.byteorder == "little" else "utf-16-be"
-    entries = []
+    entries: List[str] = []
     offset = 0
     while len(entries) < count and offset + 1 < len(raw):
         end = offset

@@ -23,7 +23,8 @@ def open_tcp(host: str, port: int = 9100, *, timeout: float = 5.0,
     if not 0 < port < 65536:
         raise ValueError("the TCP port must be 1 to 65535")
     library = _library.library()
-    description = f"tcp://{host}:{port}"
+    shown = f"[{host.replace('%', '%25')}]" if ":" in host else host  # IPv6 in brackets
+    description = f"tcp://{shown}:{port}"
     host_bytes = _library.narrow(host, "host")
     if local_ip:
         handle = library.Port_OpenTcpFrom(host_bytes, port, _library.narrow(local_ip, "local_ip"),
@@ -95,7 +96,7 @@ def open(uri: str, *, timeout: float = 5.0) -> Printer:  # noqa: A001 - the pack
         return open_tcp(address.target, address.port, timeout=timeout)
     if address.kind == "serial":
         s = address.serial
-        return open_serial(address.target, int(s["baud"]), databits=int(s["databits"]),
+        return open_serial(address.target, address.baud, databits=int(str(s["databits"])),
                            parity=str(s["parity"]), stopbits=str(s["stopbits"]),
                            flow=str(s["flow"]))
     if address.kind == "usb-id":

@@ -5,10 +5,10 @@ import atexit
 import contextlib
 import ctypes
 import itertools
-import logging
 import sys
 import threading
 import weakref
+from types import FrameType
 from typing import Callable, Iterable, Iterator, Optional, Tuple, Union
 
 from . import _library
@@ -16,7 +16,11 @@ from .errors import ErrorCode, PrinterError, failure
 from .images import FORMS, GRAY, METHODS, choose, gray_pixels
 from .status import PrintResult, Status
 
-_log = logging.getLogger("vkprinter")
+
+def _log_exception(message: str, *arguments: object) -> None:
+    import logging  # on the rare failure only: the import is not free
+
+    logging.getLogger("vkprinter").exception(message, *arguments)
 
 ReceivedHandler = Callable[[bytes], None]
 ClosedHandler = Callable[[], None]
@@ -31,6 +35,8 @@ QR_LEVELS = {"l": 1, "m": 2, "q": 3, "h": 4}
 ALIGNMENTS = {"left": 0, "center": 1, "centre": 1, "right": 2}
 TEXT_POSITIONS = {"none": 0, "above": 1, "below": 2, "both": 3}
 DENSITIES = {"light": 0, "normal": 1, "dark": 2}
+# Drawer connector pins and the library's codes; 0 and 1 are the codes themselves (old form).
+DRAWER_PINS = {2: 0, 5: 1, 0: 0, 1: 1}
 ENCODINGS = {"utf-8": 1, "utf8": 1, "gbk": 0}
 # Single-byte code pages (ESC t) the library converts to with its own tables, and "auto".
 CODE_PAGES = ("cp437", "cp737", "cp850", "cp852", "cp857", "cp858", "cp860", "cp863", "cp865",
@@ -62,7 +68,7 @@ def _run_handler(printer: "Printer", handler: Callable, *arguments) -> None:
     try:
         handler(*arguments)
     except BaseException:  # noqa: BLE001 - nothing may escape into C
-        _log.exception("callback of %s raised", printer._description)
+        _log_exception("callback of %s raised", printer._description)
     finally:
         _callback_thread.depth -= 1
 
@@ -72,7 +78,7 @@ def _received(data, count, user) -> int:
     try:  # the strong reference below may be the last one: its __del__ must see the flag
         printer = _printers.get(user or 0)
         handler = printer._on_received if printer is not None else None
-        if handler is not None and count > 0:
+        if printer is not None and handler is not None and count > 0:
             _run_handler(printer, handler, ctypes.string_at(data, count))
         del printer
     finally:
@@ -153,6 +159,9 @@ class Printer:
         self._connection_ended = False
         self._on_received: Optional[ReceivedHandler] = None
         self._on_closed: Optional[ClosedHandler] = None
+        # The multi-byte encoding the printer was last switched to through this object (0 GBK,
+        # 1 UTF-8), or None when unknown: the switch is sent again only when it may be needed.
+        self._multibyte: Optional[int] = None
         self._key = next(_keys)
         _printers[self._key] = self
         # Always installed, so `closed` also notices a printer that went away.
@@ -215,6 +224,7 @@ class Printer:
     def write(self, data: bytes, timeout: float = 10.0) -> None:
         """Sends raw bytes in one write; raises PrinterError unless the port took them all."""
         data = _library.byte_string(data, "data")
+        self._mode_unknown()
         handle = self._live_handle("Port_Write")
         written = _library.library().Port_Write(handle, data, len(data), _library.milliseconds(timeout))
         if written != len(data):
@@ -237,7 +247,7 @@ class Printer:
         """
         handle = self._live_handle("Port_SetReceivedCallback")
         self._on_received = callback
-        thunk = _RECEIVED_THUNK if callback is not None else _library.ReceivedCallback()
+        thunk = _RECEIVED_THUNK if callback is not None else _library.ReceivedCallback(0)
         if not _library.library().Port_SetReceivedCallback(handle, thunk, self._key):
             raise failure(self._context("Port_SetReceivedCallback"), "Port_SetReceivedCallback",
                           ErrorCode.INVALID_HANDLE, "the port is no longer open")
@@ -252,7 +262,18 @@ class Printer:
     # ------------------------------------------------------------ helpers
 
     def _context(self, call: str) -> str:
-        return f"{call} on {self._description}"
+        # Sentences name what the caller called (the method of this class), not the C call.
+        return f"{self._operation()} on {self._description}"
+
+    def _operation(self) -> str:
+        # The innermost public method of this object on the stack (text, not _announce).
+        frame: Optional[FrameType] = sys._getframe(1)
+        while frame is not None:
+            name = frame.f_code.co_name
+            if not name.startswith("_") and frame.f_locals.get("self") is self:
+                return f"{name}()"
+            frame = frame.f_back
+        return "the call"
 
     def _live_handle(self, call: str) -> int:
         handle = self._handle
@@ -271,19 +292,26 @@ class Printer:
 
     def reset(self) -> None:
         """Resets the printer to its start-up settings (ESC @)."""
+        self._mode_unknown()
         self._call("Pos_ResetPrinter")
 
     def self_test(self) -> None:
         """Prints the printer's self-test page."""
+        self._mode_unknown()
         self._call("Pos_PrintSelfTestPage")
 
     def beep(self, times: int = 1, duration: float = 0.1) -> None:
         """Sounds the buzzer times times, each beep duration seconds (in steps of 0.1 s)."""
         self._call("Pos_Beep", times, _library.milliseconds(duration))
 
-    def kick_drawer(self, pin: int = 0, on_time: int = 100, off_time: int = 100) -> None:
-        """Pulses cash drawer connector pin (0 or 1); times in the printer's units."""
-        self._call("Pos_KickOutDrawer", pin, on_time, off_time)
+    def kick_drawer(self, pin: int = 2, on_time: int = 100, off_time: int = 100) -> None:
+        """Pulses a pin of the cash drawer connector: 2 (the first drawer, the default) or 5
+        (the second), as vkprint's drawer --pin names them. The old form, 0 for pin 2 and 1
+        for pin 5, is still taken. on_time and off_time in the printer's units (2 ms mostly).
+        """
+        if pin not in DRAWER_PINS:
+            raise ValueError(f"pin must be 2 or 5 (the drawer connector's pin), not {pin!r}")
+        self._call("Pos_KickOutDrawer", DRAWER_PINS[pin], on_time, off_time)
 
     def feed(self, lines: int = 1) -> None:
         """Prints what is buffered and feeds lines."""
@@ -315,6 +343,7 @@ class Printer:
         self._call("Pos_SetAlignment", choose(ALIGNMENTS, alignment, "alignment"))
 
     def bold(self, on: bool = True) -> None:
+        """Emphasized (bold) characters from here on; bold(False) ends them."""
         self._call("Pos_SetEmphasized", 1 if on else 0)
 
     def underline(self, weight: Union[bool, int] = 1) -> None:
@@ -328,6 +357,7 @@ class Printer:
         self._call("Pos_SetCharacterSize", width - 1, height - 1)
 
     def line_spacing(self, dots: int) -> None:
+        """The distance from one line to the next, in dots."""
         self._call("Pos_SetLineSpacing", dots)
 
     def char_spacing(self, dots: int) -> None:
@@ -339,6 +369,7 @@ class Printer:
         self._call("Pos_SetMultiByteCharSpacing", left, right)
 
     def left_margin(self, dots: int) -> None:
+        """The left margin of the following lines, in dots."""
         self._call("Pos_SetLeftMargin", dots)
 
     def position(self, dots: int) -> None:
@@ -349,13 +380,19 @@ class Printer:
         """Prints text as it stands (add "\\n" to end the line).
 
         A str is sent in encoding ("utf-8" or "gbk"), after the two commands that tell the
-        printer so (multi-byte mode, then the encoding); bytes are sent unchanged. For printers
+        printer so (multi-byte mode, then the encoding). Those are sent by the first text of
+        this Printer and again only when the encoding changes or something may have changed the
+        printer's mode since (reset(), self_test(), write(), code-page text, label mode, or a
+        call of your own through handle: call text() after those as usual). Bytes are sent
+        unchanged. For printers
         that print from code pages, encoding may also name one ("cp858", "wpc1252", ... see
         CODE_PAGES), or be "auto": the library then picks a page per run of characters and
         switches (ESC t) only when the page in force lacks the next one; Chinese goes out in
         multi-byte mode. A character the choice cannot print raises before anything is sent.
         """
         if isinstance(text, str) and str(encoding).lower() in CODE_PAGES + ("auto",):
+            # The library switches code pages and modes itself as the text needs.
+            self._mode_unknown()
             self._call("Pos_PrintTextUtf8Bytes", _library.narrow(text, "text"),
                        str(encoding).upper().encode())
         elif isinstance(text, str):
@@ -384,9 +421,18 @@ class Printer:
         self._call("Pos_SetCodePageReplacement", 0 if character is None else ord(character))
 
     def _announce(self, code: int) -> None:
-        """Tells the printer that multi-byte text in encoding code (0 GBK, 1 UTF-8) follows."""
+        """Tells the printer that multi-byte text in encoding code (0 GBK, 1 UTF-8) follows,
+        unless this object already did and nothing since may have changed it."""
+        if self._multibyte == code:
+            return
+        self._multibyte = None
         self._call("Pos_SetMultiByteMode")
         self._call("Pos_SetMultiByteEncoding", code)
+        self._multibyte = code
+
+    def _mode_unknown(self) -> None:
+        """After bytes that may change the character mode: the next text announces it again."""
+        self._multibyte = None
 
     # ------------------------------------------------------ codes and lines
 
@@ -455,6 +501,7 @@ class Printer:
         self._call("Pos_SelectStandardMode")
 
     def page_area(self, x: int, y: int, width: int, height: int) -> None:
+        """The printable area of the page, in dots from the page's top left corner."""
         self._call("Pos_SetPageArea", x, y, width, height)
 
     def page_direction(self, direction: int) -> None:
@@ -473,25 +520,33 @@ class Printer:
             self._call("Pos_PageDrawText", px, py, _library.narrow(text, "text"))
 
     def page_barcode(self, x: Position, y: Position, kind: Union[str, int], data: Text) -> None:
+        """Places a one-dimensional barcode (kinds as for barcode()); x and y as for page_text()."""
         self._call("Pos_PageDrawBarcode", _placement(x), _placement(y), 65 + barcode_index(kind),
                    _library.narrow(data, "barcode data"))
 
     def page_qr(self, x: Position, y: Position, data: Text, size: int = 6,
                 level: Union[str, int] = "M") -> None:
+        """Places a QR code (size and level as for qr()); x and y as for page_text()."""
         self._call("Pos_PageDrawQRCode", _placement(x), _placement(y), size, _qr_level(level),
                    _library.narrow(data, "QR data"))
 
     def page_rect(self, x: Position, y: Position, width: int, height: int, border: int = 1,
                   color: int = 1) -> None:
-        """A frame border dots wide (color 1 black, 0 white)."""
+        """Draws a frame border dots wide (color 1 black, 0 white).
+
+        The printer fills the inside of the frame with paper: whatever was drawn there before
+        (text, codes, pictures) is erased. Draw the frame first and its contents after it, or
+        use page_fill() for a plain rectangle."""
         self._call("Pos_PageDrawRect", _placement(x), _placement(y), width, height, border,
                    color)
 
     def page_fill(self, x: Position, y: Position, width: int, height: int,
                   color: int = 1) -> None:
+        """Fills a rectangle (color 1 black, 0 white), covering whatever was drawn there."""
         self._call("Pos_PageFillRect", _placement(x), _placement(y), width, height, color)
 
     def page_vertical_position(self, dots: int) -> None:
+        """Moves the print position to dots from the top of the page area."""
         self._call("Pos_SetVerticalAbsolutePosition", dots)
 
     # ------------------------------------------------------------- labels
@@ -513,42 +568,55 @@ class Printer:
         self._call("Label_PagePrint", copies)
 
     def label_text(self, x: int, y: int, text: str, height: int = 24, style: int = 0) -> None:
+        """Draws text on the label at (x, y) in dots; height: character height in dots (16, 24,
+        32 ...); style: the printer's style bits (0 plain)."""
         self._call("Label_DrawText", x, y, height, style, _library.wide(text))
 
     def label_barcode(self, x: int, y: int, kind: Union[str, int], data: Text, height: int = 60,
                       unit_width: int = 2, rotation: int = 0) -> None:
+        """Draws a one-dimensional barcode on the label (kinds as for barcode()): height and
+        unit_width (narrow module) in dots, rotation 0 to 3 quarter turns."""
         self._call("Label_DrawBarcode", x, y, barcode_index(kind), height, unit_width, rotation,
                    _library.narrow(data, "barcode data"))
 
     def label_rect(self, x: int, y: int, width: int, height: int, line_width: int = 1,
                    color: int = 1) -> None:
+        """Draws a frame on the label, line_width dots wide (color 1 black, 0 white)."""
         self._call("Label_DrawRect", x, y, width, height, line_width, color)
 
     def label_image(self, x: int, y: int, picture, *, method: str = "dither",
                     width: Optional[int] = None, height: Optional[int] = None) -> None:
+        """Draws a picture on the label at (x, y), one dot per pixel; picture, width, height
+        and method as for image()."""
         pixels, w, h = gray_pixels(picture, width, height)
         self._call("Label_DrawPicture", x, y, pixels, len(pixels), w, h, w, GRAY,
                    choose(METHODS, method, "method"))
 
     def label_mode(self, on: bool = True) -> None:
         """Switches the printer into (or out of) label mode."""
+        self._mode_unknown()
         self._call("Label_EnableLabelMode" if on else "Label_DisableLabelMode")
 
     def label_calibrate(self) -> None:
+        """Lets the printer measure the labels and the gaps between them."""
         self._call("Label_CalibrateLabel")
 
     def label_feed(self) -> None:
+        """Feeds to the start of the next label."""
         self._call("Label_FeedLabel")
 
     # ------------------------------------------------ paper and print quality
 
     def black_mark(self, on: bool = True) -> None:
+        """Black-mark paper on (or off with False): printing and cutting go by the marks."""
         self._call("Pos_EnableBlackMarkMode" if on else "Pos_DisableBlackMarkMode")
 
     def black_mark_search_length(self, millimetres: int) -> None:
+        """How far the printer looks for the next mark before it gives up, in millimetres."""
         self._call("Pos_SetBlackMarkMaxFindLength", millimetres)
 
     def find_black_mark(self) -> None:
+        """Feeds to the next black mark."""
         self._call("Pos_FindBlackMark")
 
     def black_mark_print_position(self, dots: int) -> None:
@@ -560,6 +628,7 @@ class Printer:
         self._call("Pos_SetBlackMarkPaperCutPosition", dots)
 
     def speed(self, millimetres_per_second: int) -> None:
+        """The print speed in millimetres per second (slower prints darker)."""
         self._call("Pos_SetPrintSpeed", millimetres_per_second)
 
     def density(self, density: Union[str, int]) -> None:
@@ -593,8 +662,8 @@ class Printer:
         raise self._query_failure("Pos_QueryPrinterBufferEmpty", result)
 
     def print_result(self, timeout: float = 3.0) -> PrintResult:
-        """Asks whether the last ticket was printed (the library prints its progress on
-        standard output)."""
+        """Asks whether the last ticket was printed (the library's progress lines go to the
+        "vkprinter" logger)."""
         handle = self._live_handle("Pos_QueryPrintResult")
         result = _library.library().Pos_QueryPrintResult(handle, _library.milliseconds(timeout))
         try:

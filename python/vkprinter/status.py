@@ -29,45 +29,55 @@ class Status:
     # Byte 0: printer status.
     @property
     def drawer_open(self) -> bool:
+        """The drawer is open (its sensor's level; some drawers report it the other way round)."""
         return not self.raw[0] & 0x04
 
     @property
     def offline(self) -> bool:
+        """The printer is offline: it prints nothing until the cause is gone."""
         return bool(self.raw[0] & 0x08)
 
     # Byte 1: why the printer is offline.
     @property
     def cover_open(self) -> bool:
+        """The cover (paper compartment) is open."""
         return bool(self.raw[1] & 0x04)
 
     @property
     def feed_button_pressed(self) -> bool:
+        """The feed button is held down."""
         return bool(self.raw[1] & 0x08)
 
     @property
     def paper_out(self) -> bool:
+        """The paper has run out (printing stopped)."""
         return bool(self.raw[1] & 0x20)
 
     @property
     def error(self) -> bool:
+        """An error stopped the printer (see cutter_error and the others)."""
         return bool(self.raw[1] & 0x40)
 
     # Byte 2: the error's cause.
     @property
     def cutter_error(self) -> bool:
+        """The cutter is jammed or failed."""
         return bool(self.raw[2] & 0x08)
 
     @property
     def unrecoverable_error(self) -> bool:
+        """An error that needs the printer switched off and on."""
         return bool(self.raw[2] & 0x20)
 
     @property
     def temperature_or_voltage_out_of_range(self) -> bool:
+        """The print head is too hot or the supply voltage out of range (it recovers by itself)."""
         return bool(self.raw[2] & 0x40)
 
     # Byte 3: paper sensors.
     @property
     def paper_near_end(self) -> bool:
+        """The paper roll is nearly used up (printing goes on)."""
         return self.raw[3] & 0x0C == 0x0C
 
     @property

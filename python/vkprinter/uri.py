@@ -1,7 +1,7 @@
 """Port addresses written as URIs: the library's grammar (Port_ParseUri), so this package, the
 command-line tool and every other program of the library take the same texts.
 
-    tcp://HOST[:PORT]                     9100 when no port is given
+    tcp://HOST[:PORT]                     9100 when no port is given; tcp://[::1]:9100 for IPv6
     serial:DEVICE[?baud=N&data=N&parity=P&stop=N&flow=F]   (databits, stopbits also read)
     usb:/dev/usb/lp0  or  usb:VID:PID     (hexadecimal ids, "0483:5720" or "0x0483:0x5720")
     lpt:/dev/lp0
@@ -50,7 +50,8 @@ class PortAddress:
 
     @property
     def baud(self) -> int:
-        return int(self.serial["baud"])
+        """The serial port's speed in bits per second (serial only)."""
+        return int(str(self.serial["baud"]))
 
 
 def parse(uri: str) -> PortAddress:
@@ -94,6 +95,8 @@ def _flow_word(uri: str, code: int) -> str:
 def format_address(address: PortAddress) -> str:
     """The URI of a parsed address (used in messages)."""
     if address.kind == "tcp":
+        if ":" in address.target:  # IPv6: brackets, and the zone's '%' written %25
+            return f"tcp://[{address.target.replace('%', '%25')}]:{address.port}"
         return f"tcp://{address.target}:{address.port}"
     if address.kind == "usb-id":
         return f"usb:{address.target}"

@@ -220,12 +220,61 @@ bool ParseSerial(const std::string& rest, VKPortUri* fields, std::string* reason
     }
 }
 
+// The inside of "[...]": an IPv6 address (hexadecimal groups, "::", a dotted IPv4 tail), with
+// an optional zone written %25ZONE as in URIs (fe80::1%25eth0); given as "fe80::1%eth0".
+bool ParseIpv6Literal(const std::string& inside, std::string* host) {
+    const std::size_t percent = inside.find('%');
+    const std::string address = inside.substr(0, percent);
+    int colons = 0;
+    for (char c : address) {
+        if (c == ':') ++colons;
+        else if (HexValue(c) < 0 && c != '.') return false;
+    }
+    if (colons < 2 || address.size() > 45) return false;
+    *host = address;
+    if (percent == std::string::npos) return true;
+    if (inside.compare(percent, 3, "%25") != 0 || inside.size() == percent + 3) return false;
+    const std::string zone = inside.substr(percent + 3);
+    for (char c : zone)
+        if (!(HexValue(c) >= 0 || (LowerAscii(c) >= 'a' && LowerAscii(c) <= 'z') || std::strchr("._-~", c)))
+            return false;
+    *host += "%" + zone;
+    return true;
+}
+
 bool ParseTcp(const std::string& rest, VKPortUri* fields, std::string* reason) {
     std::string authority = rest;
     while (!authority.empty() && authority.back() == '/') authority.pop_back();
     std::string host = authority;
     fields->tcpPort = 9100;
-    const std::size_t colon = authority.rfind(':');
+    // [IPv6]: the brackets keep the address's colons apart from the port's.
+    std::size_t colon = authority.rfind(':');
+    if (!authority.empty() && authority[0] == '[') {
+        const std::size_t close = authority.find(']');
+        std::string address;
+        if (close == std::string::npos || !ParseIpv6Literal(authority.substr(1, close - 1), &address) ||
+            (close + 1 < authority.size() && authority[close + 1] != ':')) {
+            *reason = Quoted(authority.substr(0, close == std::string::npos ? authority.size() : close + 1)) +
+                      " is not an IPv6 address in brackets, e.g. [fe80::1] or [fe80::1%25eth0]";
+            return false;
+        }
+        colon = close + 1 < authority.size() ? close + 1 : std::string::npos;
+        if (colon != std::string::npos) {
+            const std::string portText = authority.substr(colon + 1);
+            long long port = 0;
+            if (!portText.empty() && !ParseNumber(portText, 1, 65535, &port)) {
+                *reason = "the TCP port must be a number from 1 to 65535, not " + Quoted(portText);
+                return false;
+            }
+            if (!portText.empty()) fields->tcpPort = static_cast<unsigned short>(port);
+        }
+        return SetTarget(address, fields, reason);
+    }
+    if (authority.find(':') != colon) {
+        *reason = Quoted(authority) + " has more than one ':': an IPv6 address goes in brackets, e.g. tcp://[" +
+                  (authority.size() <= 45 ? authority : std::string("::1")) + "]:9100";
+        return false;
+    }
     if (colon != std::string::npos) {
         host = authority.substr(0, colon);
         const std::string portText = authority.substr(colon + 1);

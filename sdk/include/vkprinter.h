@@ -409,7 +409,10 @@ VKPRINTER_API PrinterHandle* Port_OpenBle(const char* address);
  * The grammar (vkprint's --port and the Python package take the same texts):
  *
  *   tcp://HOST[:PORT][/]            PORT 1 to 65535, 9100 when left out or empty; HOST a name
- *                                   or dotted IPv4 address, taken as written
+ *                                   or dotted IPv4 address, taken as written, or an IPv6
+ *                                   address in brackets, its zone written %25ZONE:
+ *                                   tcp://[::1]:9100, tcp://[fe80::1%25eth0] (target "::1",
+ *                                   "fe80::1%eth0")
  *   serial:DEVICE[?KEY=VALUE&...]   baud=1..2147483647 (9600), data=5..8 (8),
  *                                   parity=none|odd|even|mark|space (none), stop=1|1.5|2 (1),
  *                                   flow=none|xon|rtscts|rts (none); databits and stopbits are

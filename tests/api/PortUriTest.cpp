@@ -39,6 +39,10 @@ const Accepted kAccepted[] = {
     {"tcp://printer:0000009100", VK_PORT_TCP, "printer", 9100, kNone, 0, 0},
     // A host is taken as written: no escapes.
     {"tcp://host%41", VK_PORT_TCP, "host%41", 9100, kNone, 0, 0},
+    // was: an IPv6 address was refused; in brackets it is taken, a zone written %25ZONE
+    {"tcp://[::1]:9100", VK_PORT_TCP, "::1", 9100, kNone, 0, 0},
+    {"tcp://[fe80::1%25eth0]", VK_PORT_TCP, "fe80::1%eth0", 9100, kNone, 0, 0},
+    {"tcp://[2001:db8::ffff:192.0.2.1]:9101/", VK_PORT_TCP, "2001:db8::ffff:192.0.2.1", 9101, kNone, 0, 0},
     {"serial:/dev/ttyUSB0", VK_PORT_SERIAL, "/dev/ttyUSB0", 0, kDefaults, 0, 0},
     {"serial:/dev/ttyS0?baud=19200&data=7&parity=even&stop=2&flow=xon", VK_PORT_SERIAL, "/dev/ttyS0", 0,
      {19200, 7, VK_PARITY_EVEN, VK_STOPBITS_TWO, VK_FLOW_XONXOFF}, 0, 0},
@@ -123,6 +127,7 @@ std::string Bad(const std::string& text, const std::string& reason) {
 }
 
 const std::string kLongName(5000, 'n');
+const std::string kIpv6Forms = ", e.g. [fe80::1] or [fe80::1%25eth0]";
 
 const Refused kRefused[] = {
     {"", Bad("", "not a port address: " + kSchemes)},
@@ -145,7 +150,13 @@ const Refused kRefused[] = {
     {"tcp://a b", Bad("tcp://a b", "\"a b\" is not a host name or IPv4 address")},
     {"tcp://user@printer", Bad("tcp://user@printer", "\"user@printer\" is not a host name or IPv4 address")},
     {"tcp://printer/queue", Bad("tcp://printer/queue", "\"printer/queue\" is not a host name or IPv4 address")},
-    {"tcp://[::1]:9100", Bad("tcp://[::1]:9100", "\"[::1]\" is not a host name or IPv4 address")},
+    {"tcp://[::1", Bad("tcp://[::1", "\"[::1\" is not an IPv6 address in brackets" + kIpv6Forms)},
+    {"tcp://[printer]:9100", Bad("tcp://[printer]:9100", "\"[printer]\" is not an IPv6 address in brackets" + kIpv6Forms)},
+    {"tcp://[::1]x", Bad("tcp://[::1]x", "\"[::1]\" is not an IPv6 address in brackets" + kIpv6Forms)},
+    {"tcp://[::1%eth0]", Bad("tcp://[::1%eth0]", "\"[::1%eth0]\" is not an IPv6 address in brackets" + kIpv6Forms)},
+    {"tcp://[::1]:0", Bad("tcp://[::1]:0", "the TCP port must be a number from 1 to 65535, not \"0\"")},
+    {"tcp://::1", Bad("tcp://::1", "\"::1\" has more than one ':': an IPv6 address goes in brackets, e.g. "
+                                 "tcp://[::1]:9100")},
     {"serial:", Bad("serial:", "not a port address: serial: needs a device, e.g. serial:/dev/ttyUSB0")},
     {"serial:?baud=9600",
      Bad("serial:?baud=9600", "serial: needs a device, e.g. serial:/dev/ttyUSB0 (no serial device given)")},

@@ -4,6 +4,7 @@
 // row with --gtest_filter='*/<row name>'.
 #include <gtest/gtest.h>
 
+#include <jpeglib.h>
 #include <netinet/in.h>
 #include <png.h>
 #include <sys/socket.h>
@@ -49,6 +50,54 @@ void WritePng(const std::string& path) {
     png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr);
 }
 
+// 16 x 16 pixels, the left half black, as a CMYK JPEG (or YCCK, which libjpeg makes of the
+// same CMYK rows): inverted as Adobe's programs store it (255 no ink) when adobe is set.
+// Each 8 x 8 block is of one ink, so the picture survives the compression exactly.
+void WriteCmykJpeg(const std::string& path, bool adobe, J_COLOR_SPACE stored) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &data, &size);
+    info.image_width = 16;
+    info.image_height = 16;
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, stored);
+    jpeg_set_quality(&info, 100, TRUE);
+    info.write_Adobe_marker = adobe ? TRUE : FALSE;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row;
+    for (int x = 0; x < 16; ++x) {
+        // Black: full key ink, nothing else (C M Y K).
+        const unsigned char ink[4] = {0, 0, 0, static_cast<unsigned char>(x < 8 ? 255 : 0)};
+        for (unsigned char i : ink) row.push_back(adobe ? static_cast<unsigned char>(255 - i) : i);
+    }
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    free(data);
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The 16 x 16 half-black picture as the raster command: 2 bytes a row, FF 00.
+Bytes HalfBlack16() {
+    Bytes bytes = Hex("1D 76 30 00 02 00 10 00");
+    for (int y = 0; y < 16; ++y) bytes = bytes + Hex("FF 00");
+    return bytes;
+}
+
 // A loopback TCP port with nothing listening.
 unsigned short ClosedPort() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -79,7 +128,7 @@ std::ostream& operator<<(std::ostream& out, const Row& row) {
 }
 
 const char kReadyWords[] =
-    "status bytes: 16 12 12 16\n"
+    "status bytes: 22 18 18 22 (0x16 0x12 0x12 0x16)\n"
     "ready: yes\n"
     "drawer open: no\n"
     "offline: no\n"
@@ -93,7 +142,24 @@ const char kReadyWords[] =
     "paper near end: no\n"
     "printed paper not taken: no\n";
 
+const char kTroubledWords[] =
+    "status bytes: 26 44 72 12 (0x1A 0x2C 0x48 0x0C)\n"
+    "ready: no\n"
+    "drawer open: yes\n"
+    "offline: yes\n"
+    "cover open: yes\n"
+    "feed button pressed: yes\n"
+    "paper out: yes\n"
+    "error: no\n"
+    "cutter error: yes\n"
+    "unrecoverable error: no\n"
+    "head temperature or voltage out of range: yes\n"
+    "paper near end: yes\n"
+    "printed paper not taken: no\n";
+
 const Bytes kStatusRequests = Hex("10 04 01 10 04 02 10 04 03 10 04 04");
+const Bytes kQrAB = Hex("1D 28 6B 03 00 31 43 06  1D 28 6B 03 00 31 45 31  1D 28 6B 05 00 31 50 30 41 42"
+                        "1D 28 6B 03 00 31 51 30");
 
 std::vector<Row> Rows() {
     const auto troubled = [](VirtualPrinter& p) { p.SetStatusBytes({{0x1A, 0x2C, 0x48, 0x0C}}); };
@@ -138,7 +204,7 @@ std::vector<Row> Rows() {
                   "\"cover_open\": false, \"feed_button\": false, \"paper_out\": false, \"error\": false, "
                   "\"cutter_error\": false, \"unrecoverable_error\": false, \"temperature_or_voltage\": false, "
                   "\"paper_near_end\": false, \"paper_not_taken\": false}\n", ""},
-        /* 12 */ {12, "statusJsonTroubled", {"status", "--json", "--port", "{port}"}, "", 0, kStatusRequests,
+        /* 12 */ {12, "statusJsonTroubled", {"status", "--json", "--port", "{port}"}, "", 3, kStatusRequests,
                   "{\"bytes\": [26, 44, 72, 12], \"ready\": false, \"drawer_open\": true, \"offline\": true, "
                   "\"cover_open\": true, \"feed_button\": true, \"paper_out\": true, \"error\": false, "
                   "\"cutter_error\": true, \"unrecoverable_error\": false, \"temperature_or_voltage\": true, "
@@ -194,6 +260,53 @@ std::vector<Row> Rows() {
                   "", 1, {}, "", "cannot be converted to CP437: character 1 (U+20AC)"},
         /* 38 */ {38, "unknownEncoding", {"text", "a", "--encoding", "latin-2", "--port", "{port}"}, "", 1, {}, "",
                   "\"latin-2\" is not UTF-8, GBK, AUTO or a known code page"},
+        // Standard input for pictures and raw bytes; standard output as the port.
+        /* 39 */ {39, "imageFromStandardInput", {"image", "-", "--method", "threshold", "--port", "{port}"},
+                  std::string("P5\n8 2\n255\n") + std::string("\0\0\0\0\xFF\xFF\xFF\xFF\0\0\0\0\xFF\xFF\xFF\xFF", 16),
+                  0, kHalfBlackRaster, "", ""},
+        /* 40 */ {40, "rawFromStandardInput", {"raw", "-", "--port", "{port}"}, std::string("\x1b\x40\0\xff", 4), 0,
+                  Hex("1B 40 00 FF"), "", ""},
+        /* 41 */ {41, "rawFileStandardInput", {"raw", "--file", "-", "--port", "{port}"}, "\x1b\x40", 0, Hex("1B 40"), "", ""},
+        /* 42 */ {42, "rawEmptyStandardInput", {"raw", "-", "--port", "{port}"}, "", 1, {}, "",
+                  "vkprint: standard input is empty: nothing to send\n"},
+        /* 43 */ {43, "fileDashIsStandardOutput", {"text", "Hi", "--port", "file:-"}, "", 0, {},
+                  "\x1C\x26\x1B\x39\x01Hi\n", ""},
+        /* 44 */ {44, "statusCannotAskStandardOutput", {"status", "--port", "file:-"}, "", 1, {}, "",
+                  "vkprint: status needs a printer that answers; file:- is standard output\n"},
+        // CMYK pictures: Adobe's inverted form and the plain one, as CMYK and as YCCK.
+        /* 45 */ {45, "imageCmykJpegAdobe", {"image", "{dir}/adobe-cmyk.jpg", "--method", "threshold", "--port", "{port}"},
+                  "", 0, HalfBlack16(), "", ""},
+        /* 46 */ {46, "imageYcckJpegAdobe", {"image", "{dir}/adobe-ycck.jpg", "--method", "threshold", "--port", "{port}"},
+                  "", 0, HalfBlack16(), "", ""},
+        /* 47 */ {47, "imageCmykJpegPlain", {"image", "{dir}/plain-cmyk.jpg", "--method", "threshold", "--port", "{port}"},
+                  "", 0, HalfBlack16(), "", ""},
+        // A problem the printer reports is the exit status: 3, with the conditions all the same.
+        /* 48 */ {48, "statusTroubledInWords", {"status", "--port", "{port}"}, "", 3, kStatusRequests, kTroubledWords, "",
+                  troubled},
+        /* 49 */ {49, "statusPaperOut", {"status", "--json", "--port", "{port}"}, "", 3, kStatusRequests,
+                  "{\"bytes\": [22, 50, 18, 22], \"ready\": false, \"drawer_open\": false, \"offline\": false, "
+                  "\"cover_open\": false, \"feed_button\": false, \"paper_out\": true, \"error\": false, "
+                  "\"cutter_error\": false, \"unrecoverable_error\": false, \"temperature_or_voltage\": false, "
+                  "\"paper_near_end\": false, \"paper_not_taken\": false}\n", "",
+                  [](VirtualPrinter& p) { p.SetStatusBytes({{0x16, 0x32, 0x12, 0x16}}); }},
+        // --cut ends a printing job with the cut subcommand's bytes.
+        /* 50 */ {50, "textCut", {"text", "Hi", "--cut", "--port", "{port}"}, "", 0,
+                  Hex("1C 26 1B 39 01") + Ascii("Hi\n") + Hex("1B 69"), "", ""},
+        /* 51 */ {51, "qrCutPartial", {"qr", "AB", "--cut", "partial", "--port", "{port}"}, "", 0, kQrAB + Hex("1B 6D"), "", ""},
+        /* 52 */ {52, "imageCutEqualsPartial", {"image", "{dir}/half.pgm", "--method", "threshold", "--cut=partial",
+                  "--port", "{port}"}, "", 0, kHalfBlackRaster + Hex("1B 6D"), "", ""},
+        /* 53 */ {53, "barcodeCutFull", {"barcode", "code39", "39", "--cut", "full", "--port", "{port}"}, "", 0,
+                  Hex("1D 6B 45 02 33 39 1B 69"), "", ""},
+        /* 54 */ {54, "badCutWord", {"text", "a", "--cut=half", "--port", "{port}"}, "", 2, {}, "",
+                  "vkprint: --cut takes full|partial, not \"half\"\nTry 'vkprint text --help'.\n"},
+        // A usage error points to the help of the subcommand it is about.
+        /* 55 */ {55, "unknownOptionPointsToItsHelp", {"cut", "--bogus", "--port", "{port}"}, "", 2, {}, "",
+                  "vkprint: unknown option --bogus for cut\nTry 'vkprint cut --help'.\n"},
+        /* 56 */ {56, "missingValuePointsToItsHelp", {"qr", "A", "--size"}, "", 2, {}, "",
+                  "vkprint: --size needs a value\nTry 'vkprint qr --help'.\n"},
+        // An IPv6 address in brackets is a port the grammar takes (the open may still fail).
+        /* 57 */ {57, "ipv6InBracketsIsAPort", {"status", "--port", "tcp://[::1"}, "", 2, {}, "",
+                  "vkprint: bad port \"tcp://[::1\": \"[::1\" is not an IPv6 address in brackets"},
     };
 }
 
@@ -209,6 +322,9 @@ protected:
         WritePgm(dir.File("half.pgm"));
         WritePng(dir.File("half.png"));
         std::ofstream(dir.File("job.bin"), std::ios::binary) << std::string("\x1b\x40\x00\xff\x0a", 5);
+        WriteCmykJpeg(dir.File("adobe-cmyk.jpg"), true, JCS_CMYK);
+        WriteCmykJpeg(dir.File("adobe-ycck.jpg"), true, JCS_YCCK);
+        WriteCmykJpeg(dir.File("plain-cmyk.jpg"), false, JCS_CMYK);
     }
     TempDir dir;
 };
@@ -312,7 +428,7 @@ TEST(VkprintPorts, ListsAsJson) {
 }
 
 // Ctrl-C in the middle of a write that cannot finish (the printer stopped reading): the
-// program ends promptly, says how far it got and exits 1.
+// program ends promptly, says how far it got and exits 130.
 TEST(VkprintInterrupt, CtrlCEndsAStuckWrite) {
     TempDir dir;
     const std::string path = dir.File("big.bin");
@@ -339,9 +455,11 @@ TEST(VkprintInterrupt, CtrlCEndsAStuckWrite) {
         {kProgram, "raw", "--file", path, "--port", "tcp://127.0.0.1:" + std::to_string(port)}, options);
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_EQ(run.exitStatus, 130) << run.err;
     EXPECT_NE(run.err.find("vkprint: interrupted: "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(" of 16777216 bytes sent"), std::string::npos) << run.err;
+    // What went into the system's buffers is not what the printer read: both are said.
+    EXPECT_NE(run.err.find(" of 16777216 bytes handed to the system, "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" taken by the printer\n"), std::string::npos) << run.err;
     EXPECT_LT(seconds, 15.0) << "Ctrl-C must end the write at once, not after the time-out";
 }
 
@@ -417,4 +535,47 @@ TEST(VkprintDelivery, ARawJobArrivesWholeOrTheRunFails) {
         options);
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     EXPECT_NE(result.err.find("did not take the last "), std::string::npos) << result.err;
+}
+
+// Nothing to cancel: Ctrl-C while the program waits for a status answer that never comes
+// ends the run as a shell expects, 128 + SIGINT.
+TEST(VkprintInterrupt, CtrlCWhileWaitingExits130) {
+    VirtualPrinter printer;
+    printer.SetSilent(true);
+    const unsigned short port = printer.ListenTcp(0);
+    ASSERT_NE(port, 0);
+    ProgramOptions options;
+    options.unset = {"VKPRINT_PORT"};
+    options.interruptWhen = [&] { return printer.ConnectionsAccepted() > 0; };
+    const ProgramRun run = RunProgram(
+        {kProgram, "status", "--timeout", "30", "--port", "tcp://127.0.0.1:" + std::to_string(port)}, options);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 130) << run.err;
+    EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
+}
+
+// `ports` prints what the man page says: one URI a line, the same URIs --json lists.
+TEST(VkprintPorts, OneUriALine) {
+    const ProgramRun words = RunProgram({kProgram, "ports"});
+    const ProgramRun json = RunProgram({kProgram, "ports", "--json"});
+    ASSERT_EQ(words.exitStatus, 0) << words.err;
+    std::string fromJson;
+    const std::string key = "\"uri\": \"";
+    for (std::size_t at = json.out.find(key); at != std::string::npos; at = json.out.find(key, at + 1)) {
+        const std::size_t start = at + key.size();
+        fromJson += json.out.substr(start, json.out.find('"', start) - start) + "\n";
+    }
+    EXPECT_EQ(words.out, fromJson);
+    EXPECT_EQ(words.out.find(' '), std::string::npos) << words.out;
+}
+
+// file:- appends to whatever standard output is, as a shell redirection does: it never
+// reopens or empties it.
+TEST(VkprintPorts, FileDashKeepsWhatStandardOutputHeld) {
+    TempDir dir;
+    const std::string path = dir.File("tickets.bin");
+    std::ofstream(path, std::ios::binary) << "first\n";
+    const ProgramRun run = RunProgram({"/bin/sh", "-c", "\"$0\" raw 41 42 --port file:- >> \"$1\"", kProgram, path});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(FileText(path), "first\nAB");
 }

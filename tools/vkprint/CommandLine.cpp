@@ -61,7 +61,8 @@ int Invocation::Milliseconds(const std::string& option, double fallbackSeconds) 
 }
 
 Invocation ParseCommandLine(int argc, char** argv,
-                            const std::vector<OptionSpec>* (*optionsOf)(const std::string&)) {
+                            const std::vector<OptionSpec>* (*optionsOf)(const std::string&),
+                            std::string* command) {
     Invocation invocation;
     if (const char* fromEnvironment = std::getenv("VKPRINT_PORT")) invocation.port = fromEnvironment;
     const std::vector<OptionSpec>* specs = nullptr;
@@ -73,6 +74,7 @@ Invocation ParseCommandLine(int argc, char** argv,
             if (invocation.command.empty() && word != "--") {
                 invocation.command = word;
                 specs = optionsOf(word);
+                if (specs && command) *command = word;
                 // An unknown subcommand is reported by the caller; its options cannot be told
                 // apart from arguments, so stop parsing here.
                 if (!specs) return invocation;
@@ -97,7 +99,21 @@ Invocation ParseCommandLine(int argc, char** argv,
             throw UsageError("unknown option " + name +
                              (invocation.command.empty() ? "" : " for " + invocation.command));
         }
-        if (!spec->takesValue) {
+        if (spec->optionalWords) {
+            const std::string words = std::string("|") + spec->optionalWords + "|";
+            const auto isWord = [&](const std::string& w) {
+                return !w.empty() && words.find("|" + w + "|") != std::string::npos;
+            };
+            std::string value;
+            if (equals != std::string::npos) {
+                value = word.substr(equals + 1);
+                if (!isWord(value))
+                    throw UsageError(name + " takes " + spec->optionalWords + ", not \"" + value + "\"");
+            } else if (i + 1 < argc && isWord(argv[i + 1])) {
+                value = argv[++i];
+            }
+            invocation.options[name] = value;
+        } else if (!spec->takesValue) {
             if (equals != std::string::npos) throw UsageError(name + " takes no value");
             invocation.options[name] = "";
         } else if (equals != std::string::npos) {

@@ -11,6 +11,9 @@
 struct OptionSpec {
     const char* name;  // "--width"
     bool takesValue;
+    // For a flag that may carry a word: "full|partial". The word follows '=' or, when it is
+    // one of these, stands as the next argument; the flag alone maps to "".
+    const char* optionalWords = nullptr;
 };
 
 struct Invocation {
@@ -32,8 +35,10 @@ struct Invocation {
 };
 
 // Finds the subcommand's options through optionsOf(name) (null: unknown subcommand, which the
-// caller reports). Throws UsageError for unknown options and missing values.
+// caller reports). Throws UsageError for unknown options and missing values; *command holds
+// the subcommand as soon as it is known, so the error can point to that subcommand's help.
 Invocation ParseCommandLine(int argc, char** argv,
-                            const std::vector<OptionSpec>* (*optionsOf)(const std::string&));
+                            const std::vector<OptionSpec>* (*optionsOf)(const std::string&),
+                            std::string* command = nullptr);
 
 #endif

@@ -7,6 +7,10 @@
 #include <stdexcept>
 #include <string>
 
+// Exit statuses besides 0, 1 (Failure) and 2 (UsageError).
+constexpr int kExitPrinterProblem = 3;  // status: the printer reports a condition that stops printing
+constexpr int kExitInterrupted = 130;   // Ctrl-C (SIGINT) or SIGTERM ended the run
+
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

@@ -11,7 +11,8 @@
 // The most vkprint reads from one file or from standard input.
 constexpr std::size_t kMaxInputBytes = 64u << 20;
 
-// Throws Failure "cannot read PATH: <system reason>", or the refusal of TooLargeMessage().
+// "-" is standard input. Throws Failure "cannot read PATH: <system reason>", or the refusal of
+// TooLargeMessage().
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
 
 // "WHAT is larger than 64 MiB: vkprint reads at most 64 MiB from a file or standard input".

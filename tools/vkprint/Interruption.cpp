@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
+
+#include "Failure.h"
 
 namespace {
 
@@ -18,18 +21,27 @@ void Watch(sigset_t signals) {
         int signal = 0;
         if (sigwait(&signals, &signal) != 0) continue;
         // A second Ctrl-C while the first is being handled ends the run at once.
-        if (requested.exchange(true)) _exit(1);
+        if (requested.exchange(true)) _exit(kExitInterrupted);
         __atomic_store_n(&stopFlag, 1, __ATOMIC_SEQ_CST);
         PrinterHandle* handle = guarded.load();
         if (handle) {
-            // Closing from here ends the write the main thread is blocked in; the main thread
-            // then reports how far it got. A handle closed meanwhile is ignored by the library.
-            Port_Close(handle);
+            // Cancelling ends the write or query the main thread is blocked in without closing
+            // the port: the main thread then closes it and learns what the printer took. A
+            // cancel ends only calls already waiting, so it is repeated until the main thread
+            // lets the port go (a call may have been about to start); a handle closed
+            // meanwhile is ignored by the library. Its own thread: this one must stay free
+            // for a second Ctrl-C.
+            std::thread([] {
+                while (PrinterHandle* pending = guarded.load()) {
+                    Port_Cancel(pending);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            }).detach();
         } else if (!searching.load()) {
             static const char kLine[] = "\nvkprint: interrupted\n";
             ssize_t ignored = write(STDERR_FILENO, kLine, sizeof kLine - 1);
             (void)ignored;
-            _exit(1);
+            _exit(kExitInterrupted);
         }
     }
 }

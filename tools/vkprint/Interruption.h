@@ -1,7 +1,8 @@
 // Ctrl-C (SIGINT) and SIGTERM during a run. The signals are blocked in every thread and taken
-// by one watcher thread, so the reaction may call into the library: it closes the port being
-// written to, which ends a pending write at once, and raises the stop flag a network search
-// reads. With nothing to cancel, the run ends at once with exit status 1.
+// by one watcher thread, so the reaction may call into the library: it cancels the write or
+// query pending on the guarded port (the port stays open, so the run can still learn what the
+// printer took) and raises the stop flag a network search reads. With nothing to cancel, the
+// run ends at once with exit status 130; so does a second Ctrl-C.
 #ifndef VK_TOOLS_VKPRINT_INTERRUPTION_H
 #define VK_TOOLS_VKPRINT_INTERRUPTION_H
 
@@ -14,7 +15,7 @@ void Install();
 // Whether Ctrl-C came.
 bool Requested();
 
-// While set, an interruption closes this handle instead of ending the run.
+// While set, an interruption cancels what is pending on this handle instead of ending the run.
 void Guard(PrinterHandle* handle);
 void Unguard();
 

@@ -67,6 +67,15 @@ void OnJpegError(j_common_ptr info) {
 
 void IgnoreJpegMessage(j_common_ptr, int) {}
 
+// One CMYK pixel as gray: each ink takes its share of the light (R = (1 - C)(1 - K) ...), then
+// the usual weights of red, green and blue.
+unsigned char GrayOfCmyk(const unsigned char* cmyk, bool inverted) {
+    unsigned light[4];  // 255: no ink
+    for (int i = 0; i < 4; ++i) light[i] = inverted ? cmyk[i] : 255u - cmyk[i];
+    const unsigned r = light[0] * light[3], g = light[1] * light[3], b = light[2] * light[3];
+    return static_cast<unsigned char>((299u * r + 587u * g + 114u * b + 127500u) / 255000u);
+}
+
 GrayPicture ReadJpeg(const std::string& path, const std::vector<unsigned char>& data) {
     jpeg_decompress_struct info;
     JpegErrors errors;
@@ -75,6 +84,7 @@ GrayPicture ReadJpeg(const std::string& path, const std::vector<unsigned char>& 
     errors.manager.emit_message = IgnoreJpegMessage;
     // Declared before the jump point, so a jump back from libjpeg skips no destructor.
     GrayPicture picture;
+    std::vector<unsigned char> inks;  // a row of CMYK pixels
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         throw Failure(path + ": not a readable JPEG picture (" + errors.message + ")");
@@ -82,7 +92,12 @@ GrayPicture ReadJpeg(const std::string& path, const std::vector<unsigned char>& 
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_GRAYSCALE;
+    // libjpeg turns gray, YCbCr and RGB into gray itself, but not CMYK or YCCK: those are read
+    // as CMYK and made gray below.
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    // Adobe's programs store CMYK inverted (255 no ink) and say so with their marker.
+    const bool inverted = info.saw_Adobe_marker;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_GRAYSCALE;
     jpeg_start_decompress(&info);
     if (info.output_width == 0 || info.output_height == 0 ||
         static_cast<long long>(info.output_width) * info.output_height > kMaxPixels) {
@@ -93,9 +108,13 @@ GrayPicture ReadJpeg(const std::string& path, const std::vector<unsigned char>& 
     picture.width = static_cast<int>(info.output_width);
     picture.height = static_cast<int>(info.output_height);
     picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
+    if (cmyk) inks.resize(static_cast<std::size_t>(picture.width) * 4);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = picture.pixels.data() + static_cast<std::size_t>(info.output_scanline) * picture.width;
+        unsigned char* out = picture.pixels.data() + static_cast<std::size_t>(info.output_scanline) * picture.width;
+        JSAMPROW row = cmyk ? inks.data() : out;
         jpeg_read_scanlines(&info, &row, 1);
+        if (cmyk)
+            for (int x = 0; x < picture.width; ++x) out[x] = GrayOfCmyk(&inks[4 * static_cast<std::size_t>(x)], inverted);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);

@@ -18,7 +18,14 @@
 
 namespace {
 
-// Builds the job with compose(handle of the scratch port), then sends it.
+// The cut of the cut subcommand; --cut on the printing subcommands ends their job with the
+// very same bytes.
+void ComposeCut(PrinterHandle* h, bool partial) {
+    CommandComposer::Require(partial ? Pos_HalfCutPaper(h) : Pos_FullCutPaper(h), "cannot cut");
+}
+
+// Builds the job with compose(handle of the scratch port), then sends it. A subcommand that
+// takes --cut [full|partial] ends its job with that cut.
 template <typename Compose>
 int ComposeAndSend(const Invocation& invocation, const std::string& label, Compose&& compose) {
     // The port is opened first: a printer that cannot be reached is the likelier trouble.
@@ -27,9 +34,10 @@ int ComposeAndSend(const Invocation& invocation, const std::string& label, Compo
     {
         CommandComposer composer;
         compose(composer.Handle());
+        if (invocation.Has("--cut")) ComposeCut(composer.Handle(), invocation.Value("--cut", "") == "partial");
         job = composer.Take();
     }
-    SendJob(port.Handle(), job, label);
+    SendJob(port, job, label);
     port.Finish();
     return 0;
 }
@@ -152,22 +160,23 @@ int RunRaw(const Invocation& invocation) {
         if (!invocation.arguments.empty()) throw UsageError("raw takes hex bytes or --file, not both");
         const std::string path = invocation.Value("--file", "");
         bytes = ReadFileBytes(path);
-        if (bytes.empty()) throw Failure(path + " is empty: nothing to send");
+        if (bytes.empty()) throw Failure((path == "-" ? "standard input" : path) + " is empty: nothing to send");
+    } else if (invocation.arguments.size() == 1 && invocation.arguments[0] == "-") {
+        bytes = ReadFileBytes("-");
+        if (bytes.empty()) throw Failure("standard input is empty: nothing to send");
     } else {
         if (invocation.arguments.empty()) throw UsageError("raw needs hex bytes or --file F");
         bytes = ParseHexArguments(invocation.arguments);
     }
     PrinterPort port(invocation);
-    SendJob(port.Handle(), bytes, "raw");
+    SendJob(port, bytes, "raw");
     port.Finish();
     return 0;
 }
 
 int RunCut(const Invocation& invocation) {
     const bool partial = invocation.Has("--partial");
-    return ComposeAndSend(invocation, "cut", [&](PrinterHandle* h) {
-        CommandComposer::Require(partial ? Pos_HalfCutPaper(h) : Pos_FullCutPaper(h), "cannot cut");
-    });
+    return ComposeAndSend(invocation, "cut", [&](PrinterHandle* h) { ComposeCut(h, partial); });
 }
 
 int RunDrawer(const Invocation& invocation) {

@@ -44,11 +44,12 @@ std::string ProgressBar::Line(const std::string& label, std::size_t done, std::s
     return label + " [" + bar + "] " + percent + "  " + Amount(done) + " of " + Amount(total);
 }
 
-void ProgressBar::Update(std::size_t done) {
+void ProgressBar::Update(std::size_t done, const std::string& note) {
     if (!terminal_) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - start_ < kQuietStart || (drawn_ && now - lastDraw_ < kRedrawEvery)) return;
-    std::fprintf(stderr, "\r%s\033[K", Line(label_, done, total_).c_str());
+    const std::string line = Line(label_, done, total_) + (note.empty() ? "" : "  (" + note + ")");
+    std::fprintf(stderr, "\r%s\033[K", line.c_str());
     std::fflush(stderr);
     drawn_ = true;
     lastDraw_ = now;

@@ -13,7 +13,8 @@ public:
     ProgressBar(std::string label, std::size_t total);
     ~ProgressBar();  // wipes the line if it was drawn
 
-    void Update(std::size_t done);
+    // note, when not empty, follows the line (e.g. that the printer has taken nothing lately).
+    void Update(std::size_t done, const std::string& note = "");
 
     // The line for done of total bytes, e.g. "image [#######.............]  35%  12 of 34 KiB".
     static std::string Line(const std::string& label, std::size_t done, std::size_t total);

@@ -17,8 +17,9 @@ template <typename Query>
 int Ask(const Invocation& invocation, Query&& query) {
     PrinterPort port(invocation);
     const int timeoutMs = invocation.Milliseconds("--timeout", kDefaultTimeoutSeconds);
-    Interruption::Guard(port.Handle());
-    const int result = query(port.Handle(), timeoutMs);
+    PrinterHandle* handle = port.AnsweringHandle(invocation.command);
+    Interruption::Guard(handle);
+    const int result = query(handle, timeoutMs);
     Interruption::Unguard();
     if (Interruption::Requested()) throw Failure("interrupted while waiting for the printer's answer");
     return result;
@@ -30,7 +31,8 @@ int RunStatus(const Invocation& invocation) {
     const int status = Ask(invocation, Pos_QueryPrinterStatus);
     if (status == -1) throw Failure(WithLibraryReason("the printer did not report its status"));
     std::fputs((invocation.json ? StatusAsJson(status) : StatusInWords(status)).c_str(), stdout);
-    return 0;
+    // A script asks "can it print?": the answer is in the exit status, the details above.
+    return StatusReady(status) ? 0 : kExitPrinterProblem;
 }
 
 int RunBuffer(const Invocation& invocation) {

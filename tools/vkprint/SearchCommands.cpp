@@ -1,7 +1,10 @@
 #include "SearchCommands.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Failure.h"
@@ -113,7 +116,8 @@ int RunPorts(const Invocation& invocation) {
                     ", \"name\": " + JsonString(ports[i].name) + ", \"uri\": " + JsonString(ports[i].uri) + "}";
         std::printf("%s]\n", json.c_str());
     } else {
-        for (const PortEntry& port : ports) std::printf("%-7s %s\n", port.kind.c_str(), port.uri.c_str());
+        // One URI a line, as scripts read it (for port in $(vkprint ports)); --json has the kinds.
+        for (const PortEntry& port : ports) std::printf("%s\n", port.uri.c_str());
         if (ports.empty()) std::fprintf(stderr, "vkprint: this machine has no serial, USB or parallel printer port and no CUPS queue\n");
     }
     return 0;
@@ -123,7 +127,21 @@ int RunDiscover(const Invocation& invocation) {
     const int timeoutMs = invocation.Milliseconds("--timeout", 3);
     std::vector<Found> found;
     Interruption::GuardSearch(true);
-    Port_DiscoverNetPrinters(timeoutMs, Interruption::StopFlag(), OnPrinter, &found);
+    // A search ends early when it cannot send (no network up yet, a socket refused): the
+    // time asked for is still waited for, searching again now and then, so a printer or a
+    // network that comes up meanwhile is found and "within S s" stays true.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        Port_DiscoverNetPrinters(static_cast<int>(std::max<long long>(left, 0)), Interruption::StopFlag(),
+                                 OnPrinter, &found);
+        if (Interruption::Requested() || Clock::now() >= end) break;
+        const Clock::time_point retry = std::min(end, Clock::now() + std::chrono::milliseconds(500));
+        while (!Interruption::Requested() && Clock::now() < retry)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (Interruption::Requested() || Clock::now() >= end) break;
+    }
     Interruption::GuardSearch(false);
     if (invocation.json) {
         std::string json = "[";

@@ -56,11 +56,14 @@ std::vector<StatusCondition> DecodeStatus(int status) {
 }
 
 std::string StatusBytesText(int status) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02X %02X %02X %02X", Byte(status, 0), Byte(status, 1),
+    char text[64];
+    std::snprintf(text, sizeof text, "%u %u %u %u (0x%02X 0x%02X 0x%02X 0x%02X)", Byte(status, 0),
+                  Byte(status, 1), Byte(status, 2), Byte(status, 3), Byte(status, 0), Byte(status, 1),
                   Byte(status, 2), Byte(status, 3));
     return text;
 }
+
+bool StatusReady(int status) { return Ready(DecodeStatus(status)); }
 
 std::string StatusInWords(int status) {
     const auto conditions = DecodeStatus(status);

@@ -15,8 +15,13 @@ struct StatusCondition {
 // Every condition, in a fixed order, for the status value (not -1).
 std::vector<StatusCondition> DecodeStatus(int status);
 
-// "16 12 12 16": the four bytes in the order the printer sent them.
+// "22 18 18 22 (0x16 0x12 0x12 0x16)": the four bytes in the order the printer sent them,
+// in decimal as --json gives them, then in hexadecimal as printer manuals list them.
 std::string StatusBytesText(int status);
+
+// Whether no condition that stops printing is present (offline, cover open, paper out, an
+// error); the drawer, the feed button, paper near its end and paper not taken do not count.
+bool StatusReady(int status);
 
 // One line per condition ("paper out: no"), after a line with the bytes.
 std::string StatusInWords(int status);

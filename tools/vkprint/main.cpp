@@ -31,7 +31,7 @@ void ShowLibraryLine(const char* line, void*) {
 void DropLibraryLine(const char*, void*) {}
 
 int Run(int argc, char** argv, std::string* command) {
-    const Invocation invocation = ParseCommandLine(argc, argv, OptionsOf);
+    const Invocation invocation = ParseCommandLine(argc, argv, OptionsOf, command);
     *command = invocation.command;
     Port_SetLogCallback(invocation.verbose ? ShowLibraryLine : DropLibraryLine, nullptr);
     if (invocation.version) {
@@ -86,7 +86,8 @@ int RunCatchingEverything(int argc, char** argv) {
     } catch (const Failure& error) {
         std::fflush(stdout);
         std::fprintf(stderr, "vkprint: %s\n", error.what());
-        return 1;
+        // A run that Ctrl-C ended says so in its exit status, as shells expect (128 + SIGINT).
+        return Interruption::Requested() ? kExitInterrupted : 1;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "vkprint: out of memory\n");
         return 1;

@@ -3,6 +3,7 @@
 // printer namespace. Nothing leaves the machine; the suite itself runs in a private namespace.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "ProgramRun.h"
@@ -52,4 +53,20 @@ TEST(VkprintDiscover, SaysWhenNoPrinterAnswers) {
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "vkprint: no printer answered within 0.0 s\n");
+}
+
+// A network where the search cannot send at all (no interface but loopback): the search gives
+// up at once, but the time asked for is still waited for, and the run says no printer
+// answered within it.
+TEST(VkprintDiscover, WaitsTheWholeTimeOutWhenTheSearchCannotSend) {
+    NetNamespace empty;
+    if (!empty.Valid()) GTEST_SKIP() << "no private network: " << empty.Error();
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramRun run = DiscoverIn(empty, {"--timeout", "1.5"});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "vkprint: no printer answered within 1.5 s\n");
+    EXPECT_GE(seconds, 1.5);
+    EXPECT_LT(seconds, 6.0);
 }
