@@ -124,6 +124,8 @@ public:
     int ConnectDatagram(Handle socket, std::uint32_t address, unsigned short port);
     // The calls below return 0 or the system's code.
     static int Bind(Handle socket, std::uint32_t address, unsigned short port);
+    // The address and port (both in network order) the socket is bound to.
+    static int LocalAddress(Handle socket, std::uint32_t* address, unsigned short* port);
     static int SetOption(Handle socket, Option option, int value, int extra = 0);
     static const char* OptionName(Option option);  // "SO_LINGER", for failure texts
     // TCP keep-alive's idle time and interval; *what names the setting that failed.

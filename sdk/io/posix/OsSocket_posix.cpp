@@ -201,6 +201,15 @@ int OsSocket::Bind(Handle socket, std::uint32_t address, unsigned short port) {
                : errno;
 }
 
+int OsSocket::LocalAddress(Handle socket, std::uint32_t* address, unsigned short* port) {
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    if (::getsockname(AsFd(socket), reinterpret_cast<sockaddr*>(&local), &size) != 0) return errno;
+    *address = local.sin_addr.s_addr;
+    *port = local.sin_port;
+    return 0;
+}
+
 namespace {
 
 int SetRaw(OsSocket::Handle socket, int level, int name, const void* value, socklen_t size) {

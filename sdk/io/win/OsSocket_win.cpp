@@ -308,6 +308,16 @@ int OsSocket::Bind(Handle socket, std::uint32_t address, unsigned short port) {
                : ::WSAGetLastError();
 }
 
+int OsSocket::LocalAddress(Handle socket, std::uint32_t* address, unsigned short* port) {
+    sockaddr_in local{};
+    int size = sizeof local;
+    if (::getsockname(AsSocket(socket), reinterpret_cast<sockaddr*>(&local), &size) != 0)
+        return ::WSAGetLastError();
+    *address = static_cast<std::uint32_t>(local.sin_addr.s_addr);
+    *port = local.sin_port;
+    return 0;
+}
+
 namespace {
 
 int SetRaw(OsSocket::Handle socket, int level, int name, const void* value, int size) {
