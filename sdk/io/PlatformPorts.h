@@ -4,6 +4,9 @@
 #ifndef VK_IO_PLATFORMPORTS_H
 #define VK_IO_PLATFORMPORTS_H
 
+#include "io/TcpClientPort.h"
+#include "io/UdpClientPort.h"
+
 #ifdef _WIN32
 #include "io/win/VKBleBaseIO_win.h"
 #include "io/win/VKBtSppBaseIO_win.h"
@@ -11,8 +14,6 @@
 #include "io/win/VKComIO_win.h"
 #include "io/win/VKLptIO_win.h"
 #include "io/win/VKPrnIO_win.h"
-#include "io/win/VKTcpClientIO_win.h"
-#include "io/win/VKUdpClientIO_win.h"
 #include "io/win/VKUsbBaseOnVidPidIO_win.h"
 #include "io/win/VKUsbIO_win.h"
 #include "io/enum/win/VKComIOEnumerator_win.h"
@@ -29,8 +30,6 @@
 #include "io/posix/VKComIO_posix.h"
 #include "io/posix/VKLptIO_posix.h"
 #include "io/posix/VKPrnIO_posix.h"
-#include "io/posix/VKTcpClientIO_posix.h"
-#include "io/posix/VKUdpClientIO_posix.h"
 #include "io/posix/VKUsbBaseOnVidPidIO_posix.h"
 #include "io/posix/VKUsbIO_posix.h"
 #include "io/enum/posix/VKComIOEnumerator_posix.h"
@@ -46,8 +45,9 @@ using PlatformComIO = VK_PLATFORM_CLASS(VKComIO);
 using PlatformUsbIO = VK_PLATFORM_CLASS(VKUsbIO);
 using PlatformLptIO = VK_PLATFORM_CLASS(VKLptIO);
 using PlatformPrnIO = VK_PLATFORM_CLASS(VKPrnIO);
-using PlatformTcpClientIO = VK_PLATFORM_CLASS(VKTcpClientIO);
-using PlatformUdpClientIO = VK_PLATFORM_CLASS(VKUdpClientIO);
+// The socket ports are the same classes on every system (over OsSocket).
+using PlatformTcpClientIO = TcpClientPort;
+using PlatformUdpClientIO = UdpClientPort;
 using PlatformUsbBaseOnVidPidIO = VK_PLATFORM_CLASS(VKUsbBaseOnVidPidIO);
 using PlatformBtSppBaseIO = VK_PLATFORM_CLASS(VKBtSppBaseIO);
 using PlatformBtSppServerSocket = VK_PLATFORM_CLASS(VKBtSppServerSocket);

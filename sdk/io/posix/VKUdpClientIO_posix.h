@@ -1,48 +1,10 @@
-// UDP port on BSD sockets. Open connects the socket to its remote, so an ICMP "port
-// unreachable" answer reaches the reader as a receive error and the port closes, as a reset
-// connection would; a prepared socket stays unconnected and talks to any address.
+// The name the Linux suites know the UDP port by; the port itself is written once
+// (io/UdpClientPort.h).
 #ifndef VK_IO_VKUDPCLIENTIO_POSIX_H
 #define VK_IO_VKUDPCLIENTIO_POSIX_H
 
-#include <atomic>
-#include <cstdint>
+#include "io/UdpClientPort.h"
 
-#include "io/posix/VKSocketIO_posix.h"
-#include "io/VKUdpClientIO.h"
-
-class VKUdpClientIO_posix : public VKSocketIO_posix, public VKUdpClientIO {
-public:
-    static constexpr unsigned kProbeTimeoutMs = 1000;
-
-    VKUdpClientIO_posix() = default;
-    ~VKUdpClientIO_posix() override;
-
-    using VKUdpClientIO::Open;
-    bool Open(const char* localAddress, unsigned short localPort, const char* remoteAddress,
-              unsigned short remotePort) override;
-    bool Prepare(const char* localAddress, unsigned short localPort, const char* remoteAddress,
-                 unsigned short remotePort) override;
-    int SendTo(const unsigned char* bytes, int length, std::uint32_t address,
-               unsigned short port) override;
-    int RecvFrom(unsigned char* buffer, int size, std::uint32_t* address,
-                 unsigned short* port) override;
-    bool SetBroadcast(bool on) override;
-
-    // One datagram to the remote within the time-out (0: none). May block.
-    int WriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs) override;
-    // One datagram within the time-out (0: none); 0 when cancelled or nothing came, -1 when
-    // the remote reported itself unreachable or the socket failed.
-    int ReadRaw(unsigned char* buffer, int length, unsigned timeoutMs,
-                const std::atomic<bool>* cancel) override;
-
-private:
-    int SendToWithin(const unsigned char* bytes, int length, std::uint32_t address,
-                     unsigned short port, int waitMs);
-    int ReceiveWithin(unsigned char* buffer, int size, std::uint32_t* address,
-                      unsigned short* port, int waitMs, const std::atomic<bool>* cancel);
-
-    std::atomic<std::uint32_t> remoteAddress_{0};  // network order
-    std::atomic<unsigned short> remotePort_{0};    // host order
-};
+using VKUdpClientIO_posix = UdpClientPort;
 
 #endif

@@ -1,32 +1,33 @@
-// TCP client port on Winsock: a non-blocking connect bounded by its time-out, sends that wait
-// for room up to their time-out (returning what was sent so far), and a reader that sleeps on
-// the socket's events until bytes come or the port closes.
-#ifndef VK_IO_VKTCPCLIENTIO_WIN_H
-#define VK_IO_VKTCPCLIENTIO_WIN_H
+// The TCP client port, written once over OsSocket: a non-blocking connect bounded by its
+// time-out, sends that wait for room up to their time-out (returning what was sent so far),
+// a reader that sleeps on the socket until bytes come or the port closes, and a close that
+// lets the printer take what was sent.
+#ifndef VK_IO_TCPCLIENTPORT_H
+#define VK_IO_TCPCLIENTPORT_H
 
 #include <atomic>
 #include <cstdint>
 
-#include "io/win/VKSocketIO_win.h"
+#include "io/SocketPort.h"
 #include "io/VKTcpClientIO.h"
 
-class VKTcpClientIO_win : public VKSocketIO_win, public VKTcpClientIO {
+class TcpClientPort : public SocketPort, public VKTcpClientIO {
 public:
-    // Close waits for the printer to close its side while it keeps talking, giving up after
-    // kCloseIdleMs of silence or kCloseLimitMs in all.
+    // Close waits for the printer to take what was sent while it keeps taking bytes (or,
+    // where the system does not tell, while it keeps talking), giving up after kCloseIdleMs
+    // without progress or kCloseLimitMs in all.
     static constexpr int kCloseIdleMs = 2000;
     static constexpr int kCloseLimitMs = 30000;
 
-    VKTcpClientIO_win() = default;
-    ~VKTcpClientIO_win() override;
+    TcpClientPort() = default;
+    ~TcpClientPort() override;
 
     bool Connect(const char* localAddress, const char* host, unsigned short port,
                  unsigned timeoutMs) override;
     int Send(const unsigned char* bytes, int length) override;
     int Recv(unsigned char* buffer, int size) override;
     bool SetKeepAlive(bool on) override;
-    // Idle time and interval in milliseconds, as the system takes them; the probe count is
-    // not used (Windows fixes it).
+    // Idle time and interval in milliseconds; the probe count is not used.
     bool SetKeepAliveValues(bool on, unsigned idleMs, unsigned intervalMs,
                             unsigned count) override;
 
@@ -41,10 +42,9 @@ public:
 protected:
     // Shuts down the sending side and reads (discarding) what the printer still says until it
     // closes too, so unread bytes never make the system reset the connection and throw away
-    // the end of the job; the system goes on delivering what is queued after the close.
-    // Winsock does not tell how much of the queue the printer took, so a printer that stopped
-    // reading is reported by the write that could not finish, not here.
-    void FinishSending(std::uintptr_t socket) override;
+    // the end of the job. Bytes the printer did not take (where the system tells) and a reset
+    // are recorded as this close's failure, for the port and the calling thread.
+    void FinishSending(OsSocket::Handle socket) override;
 
 private:
     // A close ended a write that was still waiting for room: the job is abandoned, and its

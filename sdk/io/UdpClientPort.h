@@ -1,22 +1,22 @@
-// UDP port on Winsock. Open connects the socket to its remote, so an ICMP "port unreachable"
-// answer reaches the reader as a receive error (WSAECONNRESET) and the port closes, as a
-// reset connection would; a prepared socket stays unconnected, talks to any address and
-// ignores such answers, as it does on Linux.
-#ifndef VK_IO_VKUDPCLIENTIO_WIN_H
-#define VK_IO_VKUDPCLIENTIO_WIN_H
+// The UDP port, written once over OsSocket. Open connects the socket to its remote, so an
+// ICMP "port unreachable" answer reaches the reader as a receive error and the port closes,
+// as a reset connection would; a prepared socket stays unconnected, talks to any address and
+// ignores such answers.
+#ifndef VK_IO_UDPCLIENTPORT_H
+#define VK_IO_UDPCLIENTPORT_H
 
 #include <atomic>
 #include <cstdint>
 
-#include "io/win/VKSocketIO_win.h"
+#include "io/SocketPort.h"
 #include "io/VKUdpClientIO.h"
 
-class VKUdpClientIO_win : public VKSocketIO_win, public VKUdpClientIO {
+class UdpClientPort : public SocketPort, public VKUdpClientIO {
 public:
     static constexpr unsigned kProbeTimeoutMs = 1000;
 
-    VKUdpClientIO_win() = default;
-    ~VKUdpClientIO_win() override;
+    UdpClientPort() = default;
+    ~UdpClientPort() override;
 
     using VKUdpClientIO::Open;
     bool Open(const char* localAddress, unsigned short localPort, const char* remoteAddress,
@@ -37,7 +37,7 @@ public:
                 const std::atomic<bool>* cancel) override;
 
 private:
-    // Whether ICMP "port unreachable" answers fail the next receive (SIO_UDP_CONNRESET).
+    // Whether ICMP "port unreachable" answers fail the next receive.
     bool ReportUnreachable(bool on);
     int SendToWithin(const unsigned char* bytes, int length, std::uint32_t address,
                      unsigned short port, bool toRemote, int waitMs);

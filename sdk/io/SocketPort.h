@@ -1,27 +1,22 @@
-// Winsock half shared by the TCP and UDP ports: a socket in event-select mode whose every wait
-// is a WaitForMultipleObjects on its network events beside wake-up events, so Close and
-// StopReader wake every waiter at once; the options, the close, and the system's reason for
-// the last failure. The header stays free of the Windows headers (SOCKET and HANDLE are kept
-// in integer and pointer types), so including it changes no other part of the library.
-#ifndef VK_IO_VKSOCKETIO_WIN_H
-#define VK_IO_VKSOCKETIO_WIN_H
+// The socket ports' shared part (TCP, UDP), written once over OsSocket: the non-blocking
+// socket whose every wait Close and StopReader end at once, the options, the close, and the
+// system's reason for the last failure.
+#ifndef VK_IO_SOCKETPORT_H
+#define VK_IO_SOCKETPORT_H
 
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
-#include "io/win/EventedSocket_win.h"
 #include "base/LastErrorText.h"
+#include "io/OsSocket.h"
 #include "io/VKSocketIO.h"
 
-struct sockaddr_in;
-
-class VKSocketIO_win : public virtual VKSocketIO {
+class SocketPort : public virtual VKSocketIO {
 public:
-    VKSocketIO_win();            // starts Winsock (2.2) for this object
-    ~VKSocketIO_win() override;  // stops the threads, releases a socket left open, then Winsock
+    SocketPort() = default;
+    ~SocketPort() override;  // stops the threads, releases a socket left open
 
     bool IsOpen() override;  // never blocks
     // Stops the reader, wakes every waiting send and receive, lets the transport finish
@@ -35,62 +30,68 @@ public:
     bool SetReuseAddress(bool on) override;
     bool SetSendBufferSize(int bytes) override;
     bool SetReceiveBufferSize(int bytes) override;
+    // The socket never blocks in the system, so these options themselves have no effect: the
+    // value is kept for the waits of Send, Recv, SendTo and RecvFrom, and set on the socket so
+    // it can be read back.
     bool SetReceiveTimeout(unsigned milliseconds) override;
     bool SetSendTimeout(unsigned milliseconds) override;
 
-    // The socket, or -1; for diagnostics and tests (never close it).
-    std::intptr_t SocketDescriptor();
-    // Why the last operation of this port failed ("connect 127.0.0.1:9: connection refused").
+    // The socket's descriptor, or -1; for diagnostics and tests (never close it).
+    OsSocket::Descriptor SocketDescriptor();
+    // Why the last operation of this port failed ("connect 127.0.0.1:9: Connection refused").
     std::string LastError() const { return error_.Text(); }
     // The kept reason of the last failure, for the call interface (see VKIO).
     bool KeptFailure(int* code, std::string* text) const override {
         return error_.Get(code, text);
     }
 
-
 protected:
+    // The end of a wait of limitMs (negative: none), and what is left of it.
+    class WaitBudget {
+    public:
+        explicit WaitBudget(int limitMs);
+        int LimitMs() const { return limitMs_; }
+        // Milliseconds left (rounded up, 0 once passed); -1 without a limit.
+        int LeftMs() const;
+
+    private:
+        int limitMs_;
+        std::chrono::steady_clock::time_point end_;
+    };
+
     void InterruptRead() override;
     // Called by Close once no other call uses the socket, right before it is released: the
     // transport's chance to see its bytes delivered. Does nothing here (datagrams).
-    virtual void FinishSending(std::uintptr_t socket);
+    virtual void FinishSending(OsSocket::Handle socket);
 
-    // A new socket of the type (SOCK_STREAM, SOCK_DGRAM) in event-select mode; an open port
-    // is closed first.
-    bool CreateSocket(int type);
+    // A new non-blocking socket of the kind; an open port is closed first.
+    bool CreateSocket(OsSocket::Kind kind);
     // Releases the socket of a failed open: no reader runs yet and no callback fires.
     void ReleaseSocket();
-    bool SetOption(int level, int name, const void* value, int size, const char* what);
-    // Keeps "what: <reason>" for a Winsock or Win32 error code.
+    bool SetOption(OsSocket::Option option, int value, int extra = 0);
+    // Keeps "what: <reason>" for the system's code.
     void KeepSocketError(const std::string& what, int error);
-    // Dotted text (null or empty: any) to an IPv4 address in network order; false for
-    // anything else.
+    // Dotted text (null or empty: any) to an IPv4 address in network order; four decimal
+    // octets and nothing else, as inet_pton takes them. False for anything else.
     static bool ParseIPv4(const char* text, std::uint32_t* address);
     // "a.b.c.d:port" from an address in network order and a host-order port.
     static std::string Describe(std::uint32_t address, unsigned short port);
-    // An IPv4 socket address from an address already in network order and a host-order port.
-    static void FillPeer(sockaddr_in* peer, std::uint32_t address, unsigned short port);
     // The last step of every successful open; a reader that cannot start leaves no socket
     // behind, so the port reads as closed. `what` prefixes the failure text.
     bool StartReaderOrRelease(const char* what);
     // A time-out in ms to a wait limit: 0 (and anything beyond int) means no limit (-1).
     static int WaitLimit(unsigned milliseconds);
-    // Milliseconds left until `end` (rounded up, 0 once passed); -1 for a limit of -1.
-    static int LeftOf(int limitMs, std::uint64_t endTick);
-    static std::uint64_t EndTickOf(int limitMs);
-    // Waits (may block up to waitMs) until the socket can be read again after
-    // WSAEWOULDBLOCK. True: try the receive again. False: *result is what the receive
+    // Waits (may block up to waitMs) until the socket can be read again after a try that
+    // would have blocked. True: try the receive again. False: *result is what the receive
     // returns, 0 for a time-out or a cancel, -1 for a closing port or a failed wait (`what`
     // prefixes the failure text).
     bool WaitUntilReadable(int waitMs, const std::atomic<bool>* cancel, const char* what,
                            int* result);
 
-    EventedSocket socket_;
+    OsSocket socket_;
     LastErrorText error_;
     std::atomic<unsigned> sendTimeoutMs_{0};
     std::atomic<unsigned> receiveTimeoutMs_{0};
-
-private:
-    bool winsockStarted_ = false;
 };
 
 #endif
