@@ -22,10 +22,13 @@ namespace {
 template <typename Compose>
 int ComposeAndSend(const Invocation& invocation, const std::string& label, Compose&& compose) {
     // The port is opened first: a printer that cannot be reached is the likelier trouble.
+    const int paperDots = invocation.PaperDots();
     PrinterPort port(invocation);
     std::vector<unsigned char> job;
     {
         CommandComposer composer;
+        // Pictures wider than the paper are scaled down to it rather than cut off.
+        CommandComposer::Require(Pos_SetPaperWidth(composer.Handle(), paperDots), "cannot prepare the job");
         compose(composer.Handle());
         job = composer.Take();
     }
@@ -61,9 +64,6 @@ int Choose(const Invocation& invocation, const std::string& option,
     }
     throw UsageError(option + " must be one of " + list + ", not \"" + word + "\"");
 }
-
-// Receipt printers of 80 mm paper print 576 dots a line; wider pictures are scaled down.
-constexpr int kDefaultMaxWidth = 576;
 
 }  // namespace
 
@@ -135,8 +135,10 @@ int RunImage(const Invocation& invocation) {
     const int form = Choose(invocation, "--form",
                             {{"plain", VK_RASTER_PLAIN}, {"rle", VK_RASTER_RLE}, {"jbig", VK_RASTER_JBIG}}, "plain");
     const long width = invocation.Number("--width", 0, 1, 65535);
+    const int paperDots = invocation.PaperDots();
     GrayPicture picture = ReadPictureFile(invocation.arguments[0]);
-    const int targetWidth = width ? static_cast<int>(width) : std::min(picture.width, kDefaultMaxWidth);
+    // No wider than the paper: the printer would cut off what lies past its head.
+    const int targetWidth = std::min(width ? static_cast<int>(width) : picture.width, paperDots);
     picture = ScaleToWidth(picture, targetWidth);
     return ComposeAndSend(invocation, "image", [&](PrinterHandle* h) {
         CommandComposer::Require(
@@ -165,7 +167,10 @@ int RunRaw(const Invocation& invocation) {
 
 int RunCut(const Invocation& invocation) {
     const bool partial = invocation.Has("--partial");
+    // The cutter sits above the print line: what was printed last must pass it first.
+    const int feed = static_cast<int>(invocation.Number("--feed", VK_CUT_FEED_DOTS, 0, 255));
     return ComposeAndSend(invocation, "cut", [&](PrinterHandle* h) {
+        if (feed > 0) CommandComposer::Require(Pos_FeedDots(h, feed), "cannot feed the paper");
         CommandComposer::Require(partial ? Pos_HalfCutPaper(h) : Pos_FullCutPaper(h), "cannot cut");
     });
 }
