@@ -71,6 +71,8 @@ TABLES = [
     (images.FORMS, "plain", "VK_RASTER_PLAIN"), (images.FORMS, "rle", "VK_RASTER_RLE"),
     (images.FORMS, "jbig", "VK_RASTER_JBIG"),
     ({"GRAY": images.GRAY}, "GRAY", "VK_PIXEL_GRAY8"),
+    (printer.PAPER_WIDTHS, 58, "VK_PAPER_58MM"), (printer.PAPER_WIDTHS, 80, "VK_PAPER_80MM"),
+    ({"CUT_FEED_DOTS": printer.CUT_FEED_DOTS}, "CUT_FEED_DOTS", "VK_CUT_FEED_DOTS"),
     ({result.name: result.value for result in PrintResult}, "PRINTED", "VK_QUERY_OK"),
     ({result.name: result.value for result in PrintResult}, "NOT_PRINTED", "VK_QUERY_NOT_PRINTED"),
     ({result.name: result.value for result in PrintResult}, "OFFLINE", "VK_QUERY_PRINTER_OFFLINE"),
@@ -86,7 +88,7 @@ def test_table_values_are_the_headers(table, key, name):
 @pytest.mark.parametrize("table", [uri.PARITIES, uri.STOP_BITS, uri.FLOW_CONTROLS, uri.KINDS,
                                    printer.QR_LEVELS, printer.ALIGNMENTS, printer.TEXT_POSITIONS,
                                    printer.DENSITIES, printer.ENCODINGS, printer.PLACEMENTS,
-                                   images.METHODS, images.FORMS])
+                                   images.METHODS, images.FORMS, printer.PAPER_WIDTHS])
 def test_every_table_entry_is_checked(table):
     checked = {key for t, key, _ in TABLES if t is table}
     assert checked == set(table)

@@ -34,7 +34,7 @@ def test_printer_receives_the_bytes_of_the_c_calls(virtual_printer, tmp_path):
     expected = bytes_of(
         [("Pos_ResetPrinter", ()), ("Pos_SetMultiByteMode", ()), ("Pos_SetMultiByteEncoding", (1,)),
          ("Pos_PrintTextUTF8", (utf16("你好\n"),)), ("Pos_PrintBarcode", (73, b"{BNO.1")),
-         ("Pos_PrintQRCode", (6, 2, b"data")), ("Pos_FullCutPaper", ())],
+         ("Pos_PrintQRCode", (6, 2, b"data")), ("Pos_FeedDots", (96,)), ("Pos_FullCutPaper", ())],
         str(tmp_path / "c.bin"))
     with vkprinter.open(virtual_printer.uri) as p:
         p.reset()

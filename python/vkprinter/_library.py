@@ -97,6 +97,8 @@ _PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
     "Pos_PrintQRCode": (I, [H, I, I, S]),
     "Pos_PrintHorizontalLines": (I, [H, I, ctypes.POINTER(I), ctypes.POINTER(I)]),
     "Pos_PrintPicture": (I, [H, ctypes.c_char_p, I, I, I, I, I, I, I]),
+    "Pos_SetPaperWidth": (I, [H, I]),
+    "Pos_GetPaperWidth": (I, [H, ctypes.POINTER(I)]),
     "Pos_EnterPageMode": (I, [H, I, I, I, I, I, I]),
     "Pos_SelectStandardMode": (I, [H]),
     "Pos_SetPageArea": (I, [H, I, I, I, I]),

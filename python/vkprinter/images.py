@@ -25,7 +25,8 @@ def gray_pixels(picture: Any, width: Optional[int] = None,
 
     picture: raw 8-bit gray bytes (bytes, bytearray, memoryview; width and height required,
     one byte per pixel, rows one after another), a Pillow image, or the path of a picture file
-    (read with Pillow: on Debian the python3-pil package).
+    (read with Pillow: on Debian the python3-pil package). A Pillow image or file is scaled to
+    width (and height; given alone, either one keeps the aspect ratio) when they are given.
     """
     if isinstance(picture, (bytes, bytearray, memoryview)):
         if width is None or height is None:
@@ -44,14 +45,20 @@ def gray_pixels(picture: Any, width: Optional[int] = None,
                               "(Debian: apt-get install python3-pil)") from error
         with Image.open(picture) as image:
             image.load()
-            return _from_pillow(image)
+            return _from_pillow(image, width, height)
     if hasattr(picture, "convert") and hasattr(picture, "size") and hasattr(picture, "mode"):
-        return _from_pillow(picture)
+        return _from_pillow(picture, width, height)
     raise TypeError("picture must be raw gray bytes with width and height, a Pillow image "
                     f"or a file path, not {type(picture).__name__}")
 
 
-def _from_pillow(image: Any) -> Tuple[bytes, int, int]:
+def is_raw(picture: Any) -> bool:
+    """Whether picture is raw gray bytes, whose width and height describe it, not a size."""
+    return isinstance(picture, (bytes, bytearray, memoryview))
+
+
+def _from_pillow(image: Any, width: Optional[int] = None,
+                 height: Optional[int] = None) -> Tuple[bytes, int, int]:
     # Transparent parts are paper, not ink: put the picture on white before making it gray.
     if image.mode in ("RGBA", "LA", "PA") or (image.mode == "P" and "transparency" in image.info):
         from PIL import Image
@@ -60,5 +67,26 @@ def _from_pillow(image: Any) -> Tuple[bytes, int, int]:
         paper.alpha_composite(rgba)
         image = paper
     gray = image.convert("L")
+    if width is not None or height is not None:
+        gray = gray.resize(_target_size(gray.size, width, height), _box_filter())
     width, height = gray.size
     return gray.tobytes(), width, height
+
+
+def _target_size(size: Tuple[int, int], width: Optional[int],
+                 height: Optional[int]) -> Tuple[int, int]:
+    for value in (width, height):
+        if value is not None and value < 1:
+            raise ValueError("width and height must be at least 1")
+    old_width, old_height = size
+    if width is None:
+        width = max(1, round(old_width * height / old_height)) if old_height else 1
+    if height is None:
+        height = max(1, round(old_height * width / old_width)) if old_width else 1
+    return width, height
+
+
+def _box_filter():
+    # Each new pixel the mean of the pixels it covers, as the library scales.
+    from PIL import Image
+    return getattr(getattr(Image, "Resampling", Image), "BOX")

@@ -83,14 +83,25 @@ def open_file(path: str) -> Printer:
     return _opened(handle, f"file:{path}", "Port_OpenFile")
 
 
-def open(uri: str, *, timeout: float = 5.0) -> Printer:  # noqa: A001 - the package's verb
+def open(uri: str, *, timeout: float = 5.0, paper: int = 80) -> Printer:  # noqa: A001
     """Opens the port a URI names:
 
         tcp://HOST[:PORT]   serial:/dev/ttyUSB0?baud=19200&parity=even&flow=xon
         usb:/dev/usb/lp0    usb:VID:PID    lpt:/dev/lp0    cups:QUEUE    file:PATH
 
-    timeout applies to TCP connections only.
+    timeout applies to TCP connections only. paper: the paper's width, 80 or 58 (mm) or a
+    number of dots (Printer.set_paper); pictures wider than it are scaled down to it.
     """
+    printer = _open_uri(uri, timeout)
+    try:
+        printer.set_paper(paper)
+    except BaseException:
+        printer.close()
+        raise
+    return printer
+
+
+def _open_uri(uri: str, timeout: float) -> Printer:
     address: PortAddress = parse(uri)
     if address.kind == "tcp":
         return open_tcp(address.target, address.port, timeout=timeout)

@@ -13,7 +13,7 @@ from typing import Callable, Iterable, Iterator, Optional, Tuple, Union
 
 from . import _library
 from .errors import ErrorCode, PrinterError, failure
-from .images import FORMS, GRAY, METHODS, choose, gray_pixels
+from .images import FORMS, GRAY, METHODS, choose, gray_pixels, is_raw
 from .status import PrintResult, Status
 
 
@@ -42,6 +42,10 @@ ENCODINGS = {"utf-8": 1, "utf8": 1, "gbk": 0}
 CODE_PAGES = ("cp437", "cp737", "cp850", "cp852", "cp857", "cp858", "cp860", "cp863", "cp865",
               "cp866", "wpc1250", "wpc1251", "wpc1252", "wpc1253", "wpc1254", "wpc1257",
               "iso-8859-15")
+# Paper widths by millimetres, in dots (the header's VK_PAPER_58MM and VK_PAPER_80MM).
+PAPER_WIDTHS = {58: 384, 80: 576}
+# Dots fed before a cut so the last printed line passes the cutter (VK_CUT_FEED_DOTS).
+CUT_FEED_DOTS = 96
 # Placement codes of the page-mode drawing calls.
 PLACEMENTS = {"left": -1, "top": -1, "center": -2, "centre": -2, "middle": -2, "right": -3,
               "bottom": -3}
@@ -321,20 +325,42 @@ class Printer:
         """Prints what is buffered and feeds dots."""
         self._call("Pos_FeedDots", dots)
 
-    def cut(self, partial: bool = False, *, feed: bool = False, black_mark: bool = False) -> None:
-        """Cuts the paper.
+    def cut(self, partial: bool = False, *, feed: Optional[Union[bool, int]] = None,
+            black_mark: bool = False) -> None:
+        """Feeds the paper past the cutter and cuts it.
 
-        partial: half cut instead of a full one. feed: feed to the cutter first (always a
-        half cut). black_mark: the cut for black-mark paper.
+        The cutter sits above the print line, so the paper is first fed feed dots (by
+        default, or with True, CUT_FEED_DOTS: 96 dots, 12 mm) to take the last printed line
+        past it; feed=False (or 0) cuts where the paper stands, through the lines still below
+        the cutter. partial: half cut instead of a full one. black_mark: the cut of black-mark
+        paper, which the printer places by the mark itself (no feed; feed cannot be given).
         """
-        if feed:
-            if black_mark:
+        if black_mark:
+            if feed is not None and feed is not False:
                 raise ValueError("feed and black_mark cannot be combined")
-            self._call("Pos_FeedAndHalfCutPaper")
-        elif black_mark:
             self._call("Pos_HalfCutBlackMarkPaper" if partial else "Pos_FullCutBlackMarkPaper")
-        else:
-            self._call("Pos_HalfCutPaper" if partial else "Pos_FullCutPaper")
+            return
+        dots = CUT_FEED_DOTS if feed is None or feed is True else int(feed)
+        if not 0 <= dots <= 255:
+            raise ValueError(f"feed must be 0 to 255 dots, not {dots}")
+        if dots:
+            self._call("Pos_FeedDots", dots)
+        self._call("Pos_HalfCutPaper" if partial else "Pos_FullCutPaper")
+
+    def set_paper(self, paper: int) -> None:
+        """Tells the library the paper's printable width: 58 or 80 (millimetres: 384 or 576
+        dots), another number of dots (8 to 4096), or 0 to forget it. Pictures wider than the
+        paper are then scaled down to it instead of being cut off by the printer."""
+        self._call("Pos_SetPaperWidth", PAPER_WIDTHS.get(int(paper), int(paper)))
+
+    @property
+    def paper(self) -> int:
+        """The paper's printable width in dots; 0 when the library was never told."""
+        handle = self._live_handle("Pos_GetPaperWidth")
+        dots = ctypes.c_int(0)
+        if _library.library().Pos_GetPaperWidth(handle, ctypes.byref(dots)) != 1:
+            raise failure(self._context("Pos_GetPaperWidth"), "Pos_GetPaperWidth")
+        return dots.value
 
     # --------------------------------------------------------------- text
 
@@ -475,9 +501,16 @@ class Printer:
         """Prints a picture as a raster bit image, one dot per pixel.
 
         picture: a Pillow image, a picture file path (needs Pillow), or raw 8-bit gray bytes
-        (0 black) with width and height. method: "dither" or "threshold" (at the mean gray).
-        form: "plain", "rle" (run-length coded rows) or "jbig" (compressed bands).
+        (0 black) with width and height. A Pillow image or file is scaled to width and height
+        when given (either alone keeps the aspect ratio); a width wider than the paper (see
+        paper) raises ValueError, while a picture that is wider by itself is scaled down to the
+        paper by the library. method: "dither" or "threshold" (at the mean gray). form:
+        "plain", "rle" (run-length coded rows) or "jbig" (compressed bands).
         """
+        if width is not None and not is_raw(picture):
+            paper = self.paper
+            if paper and width > paper:
+                raise ValueError(f"width {width} is wider than the paper ({paper} dots)")
         pixels, w, h = gray_pixels(picture, width, height)
         self._call("Pos_PrintPicture", pixels, len(pixels), w, h, w, GRAY,
                    choose(METHODS, method, "method"), choose(FORMS, form, "form"))

@@ -335,8 +335,34 @@ VKPRINTER_API int Pos_PrintPicture(PrinterHandle* handle, const unsigned char* p
                                    int pixelType, int binarizeMethod, int commandKind) {
     return PrinterCall(handle, [&](PrinterHandle& h) {
         return PictureWithinBlock(pixels, byteCount, width, height, stride) &&
-               h.posPrinter.PrintPicture(pixels, width, height, stride, pixelType,
-                                         binarizeMethod, commandKind);
+               h.posPrinter.PrintPictureWithin(h.paperDots.load(), pixels, width, height, stride,
+                                               pixelType, binarizeMethod, commandKind);
+    });
+}
+
+VKPRINTER_API int Pos_SetPaperWidth(PrinterHandle* handle, int dots) {
+    return PrinterCall(handle, [&](PrinterHandle& h) {
+        if (dots != 0 && (dots < VK_PAPER_MIN_DOTS || dots > VK_PAPER_MAX_DOTS)) {
+            const std::string reason = "a paper " + std::to_string(dots) + " dots wide: the width is " +
+                                       std::to_string(VK_PAPER_MIN_DOTS) + " to " +
+                                       std::to_string(VK_PAPER_MAX_DOTS) + " dots (384 for 58 mm "
+                                       "paper, 576 for 80 mm), or 0 to forget it";
+            CallFailure::InvalidArgument(reason.c_str());
+            return false;
+        }
+        h.paperDots.store(dots);
+        return true;
+    });
+}
+
+VKPRINTER_API int Pos_GetPaperWidth(PrinterHandle* handle, int* dots) {
+    return PrinterCall(handle, [&](PrinterHandle& h) {
+        if (!dots) {
+            CallFailure::InvalidArgument("Pos_GetPaperWidth: dots is null");
+            return false;
+        }
+        *dots = h.paperDots.load();
+        return true;
     });
 }
 

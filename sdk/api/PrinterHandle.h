@@ -4,6 +4,7 @@
 #ifndef VK_API_PRINTERHANDLE_H
 #define VK_API_PRINTERHANDLE_H
 
+#include <atomic>
 #include <mutex>
 
 #include "api/PageLayout.h"
@@ -44,6 +45,9 @@ struct PrinterHandle {
     VKPosPrinter posPrinter;
     VKLabelPrinter labelPrinter;
     PageLayout pageLayout;
+    // The printable width in dots that Pos_SetPaperWidth gave; 0 while never told, when
+    // pictures go out as they are.
+    std::atomic<int> paperDots{0};
     // Code-page text: the printer's numbering, what it was last switched to, and the
     // multi-byte encoding last chosen with Pos_SetMultiByteEncoding (GBK until then). Calls
     // on one handle may come from several threads, so the record has its own lock.

@@ -233,6 +233,17 @@ typedef void (*NetPrinterCallbackW)(const char16_t* localIp, const char16_t* mac
 #define VK_RASTER_PLAIN 0 /**< uncompressed bands of 24 rows (GS v 0) */
 #define VK_RASTER_RLE 1   /**< one run-length coded command per row */
 #define VK_RASTER_JBIG 2  /**< JBIG-coded bands of 24 rows */
+#define VK_PAPER_58MM 384      /**< dots across 58 mm paper (Pos_SetPaperWidth) */
+#define VK_PAPER_80MM 576      /**< dots across 80 mm paper */
+#define VK_PAPER_MIN_DOTS 8    /**< the narrowest width Pos_SetPaperWidth takes */
+#define VK_PAPER_MAX_DOTS 4096 /**< the widest width Pos_SetPaperWidth takes */
+/**
+ * Dots to feed (Pos_FeedDots) before a cut, so the last printed line passes the cutter: the
+ * cutter sits above the print line (about 10 mm on common receipt printers), so a cut right
+ * after printing cuts through the last lines. 96 dots are 12 mm at 8 dots per mm. vkprint cut
+ * and the Python package's cut() feed this much unless told otherwise.
+ */
+#define VK_CUT_FEED_DOTS 96
 /** @} */
 
 /** @name Serial port settings (Port_OpenCom) */
@@ -932,9 +943,20 @@ VKPRINTER_API int Pos_SetBarcodeHriPosition(PrinterHandle* handle, int n);
 VKPRINTER_API int Pos_SetBarcodeHriFont(PrinterHandle* handle, int n);
 
 /**
- * Prints a one-dimensional barcode (GS k type k data).
+ * Prints a one-dimensional barcode (GS k type k data). The data is checked against its
+ * symbology first; data the printer cannot print sends nothing and gives 0 with
+ * VK_ERR_INVALID_ARGUMENT and a sentence saying what is wrong. The rules: UPC-A 11 or 12
+ * digits; UPC-E 6 digits, or 7, 8 (with the check digit), 11 or 12 (a UPC-A number UPC-E
+ * can shorten) starting with the number system 0; EAN-13 12 or 13 digits; EAN-8 7 or 8 digits
+ * (a check digit given is verified); Code 39 0-9, A-Z, space and - . $ / + % (with '*' at
+ * both ends or neither); ITF an even number of digits; Codabar a start character A-D, then
+ * 0-9 and - $ : / . +, then a stop character A-D; Code 93 ASCII; Code 128 the code set's
+ * characters (A 0x00-0x5F, B 0x20-0x7F, C values 0-99), with the selectors {A {B {C, the shift
+ * {S, the functions {1 to {4 and {{ for '{' (data without a leading selector starts in code
+ * set B). Empty data is refused for every symbology.
  * @param handle in: the printer
- * @param type in: barcode type, 65 to 73
+ * @param type in: barcode type, 65 to 73 (or 0 to 8 for the same symbologies); another type
+ *        is the printer's own and its data is sent unchecked
  * @param data in: zero-terminated bytes, at most 255; null or longer data gives 0, nothing sent
  * @return 1 or 0
  */
@@ -945,7 +967,8 @@ VKPRINTER_API int Pos_PrintBarcode(PrinterHandle* handle, int type, const char* 
  * @param handle in: the printer
  * @param moduleSize in: module size in dots
  * @param ecLevel in: error correction level 1 (lowest) to 4
- * @param data in: zero-terminated bytes, at most 65532; null or longer data gives 0
+ * @param data in: zero-terminated bytes, 1 to 65532; null, empty (VK_ERR_INVALID_ARGUMENT) or
+ *        longer data gives 0, nothing sent
  * @return 1 or 0
  */
 VKPRINTER_API int Pos_PrintQRCode(PrinterHandle* handle, int moduleSize, int ecLevel,
@@ -956,7 +979,8 @@ VKPRINTER_API int Pos_PrintQRCode(PrinterHandle* handle, int moduleSize, int ecL
  * @param handle in: the printer
  * @param version in: symbol version (0 lets the printer choose)
  * @param ecLevel in: error correction level
- * @param text in: UTF-16 text; null, unconvertible text or more than 65535 UTF-8 bytes give 0
+ * @param text in: UTF-16 text; null, empty, unconvertible text or more than 65535 UTF-8 bytes
+ *        give 0, nothing sent
  * @return 1 or 0
  */
 VKPRINTER_API int Pos_PrintQRCodeWithVersion(PrinterHandle* handle, int version, int ecLevel,
@@ -982,7 +1006,9 @@ VKPRINTER_API int Pos_PrintHorizontalLines(PrinterHandle* handle, int count, con
  * a dot where they are dark: method 0 ordered dithering, 1 a threshold at the picture's mean
  * gray level (a picture of one single value then prints solid black); types 1 and 2 ignore
  * the method. Command kinds: 0 plain bands of 24 rows (GS v 0), 1 one run-length coded
- * command per row, 2 JBIG-coded bands of 24 rows.
+ * command per row, 2 JBIG-coded bands of 24 rows. On a handle told its paper width
+ * (Pos_SetPaperWidth) a wider picture is first scaled down to that width, aspect kept, and a
+ * one-bit picture then prints as black and white dots whatever the method.
  * @param handle in: the printer
  * @param pixels in: height rows, stride bytes apart; the SDK only reads them
  * @param byteCount in: bytes readable at pixels; less than stride x height gives 0, nothing
@@ -999,6 +1025,29 @@ VKPRINTER_API int Pos_PrintHorizontalLines(PrinterHandle* handle, int count, con
 VKPRINTER_API int Pos_PrintPicture(PrinterHandle* handle, const unsigned char* pixels,
                                    int byteCount, int width, int height, int stride,
                                    int pixelType, int binarizeMethod, int commandKind);
+
+/**
+ * Tells the handle how many dots its printer prints across the paper: 384 for 58 mm paper
+ * (VK_PAPER_58MM), 576 for 80 mm (VK_PAPER_80MM), or the printer's own number. From then on
+ * Pos_PrintPicture scales a picture wider than that down to the paper's width, its height in
+ * the same proportion (rounded, at least one row), each dot the mean of the pixels it covers,
+ * instead of sending dots the printer would cut off without a word. A handle that was never
+ * told sends every picture as it is. Label pages (Label_DrawPicture) have their own size and
+ * are not scaled.
+ * @param handle in: the printer
+ * @param dots in: VK_PAPER_MIN_DOTS (8) to VK_PAPER_MAX_DOTS (4096), or 0 to forget the width
+ * @return 1, or 0 for another value (VK_ERR_INVALID_ARGUMENT; nothing changes) or an invalid
+ *         handle; nothing is sent either way
+ */
+VKPRINTER_API int Pos_SetPaperWidth(PrinterHandle* handle, int dots);
+
+/**
+ * The paper width the handle was told with Pos_SetPaperWidth.
+ * @param handle in: the printer
+ * @param dots out: the width in dots, 0 when it was never told (or told to forget)
+ * @return 1, or 0 for a null dots or an invalid handle
+ */
+VKPRINTER_API int Pos_GetPaperWidth(PrinterHandle* handle, int* dots);
 
 /**
  * Enters page mode: motion units, page mode, page area, direction 0, then the default text
@@ -1060,7 +1109,8 @@ VKPRINTER_API int Pos_PrintPage(PrinterHandle* handle);
  * @param handle in: the printer
  * @param x in: dots or placement code @param y in: dots or placement code (the object's top)
  * @param type in: barcode type, 0 to 8 or 65 to 73
- * @param data in: zero-terminated bytes, at most 255; null or longer data gives 0, nothing sent
+ * @param data in: zero-terminated bytes, at most 255, checked as Pos_PrintBarcode checks them;
+ *        null, longer or refused data gives 0 with nothing sent, not even the positions
  * @return 1 or 0
  */
 VKPRINTER_API int Pos_PageDrawBarcode(PrinterHandle* handle, int x, int y, int type,
@@ -1073,7 +1123,8 @@ VKPRINTER_API int Pos_PageDrawBarcode(PrinterHandle* handle, int x, int y, int t
  * @param x in: dots or placement code @param y in: dots or placement code
  * @param moduleSize in: module size in dots
  * @param ecLevel in: error correction level 1 (lowest) to 4; another level measures 0
- * @param data in: zero-terminated bytes, at most 65532; null or longer data gives 0
+ * @param data in: zero-terminated bytes, 1 to 65532; null, empty or longer data gives 0 with
+ *        nothing sent
  * @return 1 or 0
  */
 VKPRINTER_API int Pos_PageDrawQRCode(PrinterHandle* handle, int x, int y, int moduleSize,
@@ -1271,7 +1322,10 @@ VKPRINTER_API int Label_DrawText(PrinterHandle* handle, int x, int y, int fontHe
  * @param height in: bar height, dots
  * @param unitWidth in: module width, dots
  * @param rotation in: rotation code
- * @param data in: zero-terminated bytes; null gives 0
+ * @param data in: zero-terminated bytes; null gives 0. For types 0 to 8 (the symbologies of
+ *        Pos_PrintBarcode in its order, Code 128 as plain ASCII text) data the symbology cannot
+ *        carry gives 0 with nothing sent (VK_ERR_INVALID_ARGUMENT and why); other types are the
+ *        label printer's own and their data goes as given
  * @return 1 or 0
  */
 VKPRINTER_API int Label_DrawBarcode(PrinterHandle* handle, int x, int y, int type, int height,

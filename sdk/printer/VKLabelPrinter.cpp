@@ -2,8 +2,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
+#include "base/ThreadLastError.h"
+#include "printer/BarcodeData.h"
 #include "printer/raster/RasterImageCommand.h"
+#include "vkprinter.h"
 
 namespace {
 
@@ -28,6 +32,14 @@ bool VKLabelPrinter::DrawText(int x, int y, int fontHeight, int style, const cha
 bool VKLabelPrinter::DrawBarcode(int x, int y, int type, int height, int unitWidth, int rotation,
                                  const char* data) {
     if (!data) return false;
+    // Types 0 to 8 are checked as GS k's symbologies (Code 128 as plain text); the meaning of
+    // other numbers is the label printer's own, so their data go as given.
+    const int symbology = BarcodeSymbology(type, BarcodeCommand::Label);
+    std::string reason;
+    if (symbology >= 0 && !CheckBarcodeData(symbology, data, BarcodeCommand::Label, &reason)) {
+        ThreadLastError::Set(VK_ERR_INVALID_ARGUMENT, reason);
+        return false;
+    }
     return SendCommandWithData(CommandId::LabelDrawBarcode,
                                {x, y, type, height, unitWidth, rotation}, Bytes(data),
                                std::strlen(data));

@@ -4,12 +4,18 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/Deadline.h"
 #include "base/DiagnosticLog.h"
 #include "base/ThreadLastError.h"
+#include "printer/BarcodeData.h"
+#include "printer/raster/PictureScaling.h"
 #include "printer/raster/RasterImageCommand.h"
+#include "printer/raster/RasterTypes.h"
+#include "vkprinter.h"
 
 namespace {
 
@@ -139,18 +145,35 @@ bool VKPosPrinter::SetBarcodeHriPosition(int n) {
 bool VKPosPrinter::SetBarcodeHriFont(int n) { return SendCommand(CommandId::SetBarcodeHriFont, {n}); }
 
 bool VKPosPrinter::PrintBarcode(int type, const char* data) {
-    if (!data) return false;
+    if (!data || !BarcodeDataFits(type, data)) return false;
     return SendCommandWithData(CommandId::PrintBarcode, {type}, Bytes(data), std::strlen(data));
 }
 
+bool VKPosPrinter::BarcodeDataFits(int type, const char* data) {
+    // Types outside the nine symbologies are the printer's own (some take GS1 DataBar and
+    // more): their data goes as given.
+    const int symbology = BarcodeSymbology(type, BarcodeCommand::Receipt);
+    std::string reason;
+    if (symbology < 0 || CheckBarcodeData(symbology, data, BarcodeCommand::Receipt, &reason))
+        return true;
+    ThreadLastError::Set(VK_ERR_INVALID_ARGUMENT, reason);
+    return false;
+}
+
+bool VKPosPrinter::QrDataFits(const char* data) {
+    if (*data) return true;
+    ThreadLastError::Set(VK_ERR_INVALID_ARGUMENT, "the QR code data is empty: there is nothing to encode");
+    return false;
+}
+
 bool VKPosPrinter::PrintQRCode(int moduleSize, int ecLevel, const char* data) {
-    if (!data) return false;
+    if (!data || !QrDataFits(data)) return false;
     return SendCommandWithData(CommandId::PrintQRCode, {moduleSize, ecLevel}, Bytes(data),
                                std::strlen(data));
 }
 
 bool VKPosPrinter::PrintQRCodeWithVersion(int version, int ecLevel, const char* data) {
-    if (!data) return false;
+    if (!data || !QrDataFits(data)) return false;
     return SendCommandWithData(CommandId::PrintQRCodeWithVersion, {version, ecLevel}, Bytes(data),
                                std::strlen(data));
 }
@@ -171,6 +194,24 @@ bool VKPosPrinter::PrintPicture(const unsigned char* pixels, int width, int heig
         ConvertPicture(pixels, width, height, stride, pixelType, binarizeMethod, &bytesPerRow);
     if (!bitmap) return false;
     return PrintRasterImage(bitmap.get(), bytesPerRow, width, height, commandKind);
+}
+
+bool VKPosPrinter::PrintPictureWithin(int paperDots, const unsigned char* pixels, int width,
+                                      int height, int stride, int pixelType, int binarizeMethod,
+                                      int commandKind) {
+    if (paperDots <= 0 || width <= paperDots || height < 0 || stride < 0)
+        return PrintPicture(pixels, width, height, stride, pixelType, binarizeMethod, commandKind);
+    std::uint32_t rows = 0;
+    const MallocBlock gray(
+        ScaleDownToGray(pixels, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                        static_cast<std::uint32_t>(stride), pixelType,
+                        static_cast<std::uint32_t>(paperDots), &rows),
+        std::free);
+    if (!gray) return false;
+    // One-bit pictures come back pure black and white, which dithering prints unchanged.
+    const bool mono = pixelType == PixelMono1Msb || pixelType == PixelMono1Lsb;
+    return PrintPicture(gray.get(), paperDots, static_cast<int>(rows), paperDots, PixelGray8,
+                        mono ? Dithering : binarizeMethod, commandKind);
 }
 
 bool VKPosPrinter::PrintRasterImage(const unsigned char* bits, int bytesPerRow, int width,

@@ -43,8 +43,10 @@ public:
     // time-out; nothing is added. False for a null text.
     bool PrintText(const char* text);
 
-    // Barcode and QR code. Data are byte strings up to their first zero; null data and data
-    // that the command's length field cannot hold are refused with nothing written.
+    // Barcode and QR code. Data are byte strings up to their first zero; null data, data
+    // that the command's length field cannot hold, barcode data its symbology cannot carry
+    // (BarcodeData.h) and empty QR data are refused with nothing written; the last two say
+    // why in the thread's last error (VK_ERR_INVALID_ARGUMENT).
     bool SetBarcodeUnitWidth(int dots);
     bool SetBarcodeHeight(int dots);
     bool SetBarcodeHriPosition(int n);
@@ -63,6 +65,10 @@ public:
     // written, for negative sizes, codes outside their lists or what the conversion refuses.
     bool PrintPicture(const unsigned char* pixels, int width, int height, int stride,
                       int pixelType, int binarizeMethod, int commandKind);
+    // The same, first scaled down to paperDots columns (aspect kept) when it is wider; a
+    // paperDots of 0 or more than the width prints it as it is.
+    bool PrintPictureWithin(int paperDots, const unsigned char* pixels, int width, int height,
+                            int stride, int pixelType, int binarizeMethod, int commandKind);
     // bits: a packed bitmap of height rows of bytesPerRow bytes; its padding dots are not sent.
     bool PrintRasterImage(const unsigned char* bits, int bytesPerRow, int width, int height,
                           int commandKind);
@@ -104,6 +110,11 @@ public:
     // real-time status byte reported the printer offline. Prints its progress on standard
     // output.
     int QueryPrintResult(int index, int timeoutMs);
+
+    // The checks PrintBarcode and the QR code methods make, also for page-mode placement:
+    // false, with the reason as the thread's last error, for data the printer cannot print.
+    static bool BarcodeDataFits(int type, const char* data);
+    static bool QrDataFits(const char* data);
 
 private:
     int AskPrintResult(int index, int timeoutMs);

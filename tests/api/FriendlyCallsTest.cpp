@@ -177,14 +177,14 @@ TEST(NamedValues, SendTheDocumentedNumbers) {
     EXPECT_EQ(Pos_SetBarcodeHriPosition(h, VK_HRI_BOTH), 1);
     EXPECT_EQ(Pos_PrintQRCode(h, 3, VK_QR_LEVEL_H, "A"), 1);
     EXPECT_EQ(Pos_SetMultiByteEncoding(h, VK_ENCODING_UTF8), 1);
-    EXPECT_EQ(Pos_PrintBarcode(h, VK_BARCODE_UPCA, "1"), 1);
+    EXPECT_EQ(Pos_PrintBarcode(h, VK_BARCODE_UPCA, "01234567890"), 1);
     EXPECT_EQ(Pos_PrintBarcode(h, VK_BARCODE_CODE128, "1"), 1);
     Port_Close(h);
     EXPECT_EQ(ToHex(ReadFileBytes(path)),
               ToHex(Hex("1B 61 02  1D 48 03"
                         "1D 28 6B 03 00 31 43 03  1D 28 6B 03 00 31 45 33"
                         "1D 28 6B 04 00 31 50 30 41  1D 28 6B 03 00 31 51 30"
-                        "1B 39 01  1D 6B 41 01 31  1D 6B 49 01 31")));
+                        "1B 39 01  1D 6B 41 0B 30 31 32 33 34 35 36 37 38 39 30  1D 6B 49 01 31")));
     // Status masks against the documented byte layout.
     EXPECT_EQ(VK_STATUS_PAPER_OUT, 0x20u << 8);
     EXPECT_EQ(VK_STATUS_CUTTER_ERROR, 0x08u << 16);

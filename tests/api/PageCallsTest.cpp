@@ -42,7 +42,7 @@ TEST(PageCalls, WriteOneCommandAtATimeAndStopAtTheFirstFailure) {
                  [](H h) { return Pos_PageDrawBarcode(h, 10, 20, 73, "12"); }, {2}, 0, "1B 24 0A 00",
                  {kCommand, kCommand}},
         /* 4 */ {"QR code: a refused symbol fails the call",
-                 [](H h) { return Pos_PageDrawQRCode(h, 5, 6, 4, 1, ""); }, {3}, 0,
+                 [](H h) { return Pos_PageDrawQRCode(h, 5, 6, 4, 1, "A"); }, {3}, 0,
                  "1B 24 05 00 1D 24 06 00", {kCommand, kCommand, kCommand}},
         /* 5 */ {"GBK text: a refused first position sends nothing more",
                  [](H h) { return Pos_PageDrawTextGBK(h, 8, 10, u"AB"); }, {1}, 0, "", {kCommand}},

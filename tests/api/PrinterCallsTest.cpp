@@ -138,9 +138,7 @@ std::vector<CallRow> Rows() {
                   1,
                   Hex("1D 28 6B 03 00 31 43 08  1D 28 6B 03 00 31 45 30  1D 28 6B 0D 00 31 50 30") +
                       Ascii("0123456789") + Hex("1D 28 6B 03 00 31 51 30")},
-        /* 46 */ {46, "PrintQRCode_emptyLevel4", [](H h) { return Pos_PrintQRCode(h, 4, 4, ""); }, 1,
-                  Hex("1D 28 6B 03 00 31 43 04  1D 28 6B 03 00 31 45 33  1D 28 6B 03 00 31 50 30"
-                      "1D 28 6B 03 00 31 51 30")},
+        /* 46 */ {46, "PrintQRCode_emptyRefused", [](H h) { return Pos_PrintQRCode(h, 4, 4, ""); }, 0, {}},
         /* 47 */ {47, "PrintQRCode_longestData",
                   [](H h) { return Pos_PrintQRCode(h, 3, 2, kQrLongest.c_str()); }, 1,
                   Hex("1D 28 6B 03 00 31 43 03  1D 28 6B 03 00 31 45 31  1D 28 6B FF FF 31 50 30") +
@@ -151,9 +149,8 @@ std::vector<CallRow> Rows() {
         /* 50 */ {50, "PrintQRCodeWithVersion_12bytes",
                   [](H h) { return Pos_PrintQRCodeWithVersion(h, 0, 1, u"\u4E2D\u6587abcdef"); }, 1,
                   Hex("1D 6B 61 00 01 0C 00  E4 B8 AD E6 96 87") + Ascii("abcdef")},
-        /* 51 */ {51, "PrintQRCodeWithVersion_empty",
-                  [](H h) { return Pos_PrintQRCodeWithVersion(h, 0, 1, u""); }, 1,
-                  Hex("1D 6B 61 00 01 00 00")},
+        /* 51 */ {51, "PrintQRCodeWithVersion_emptyRefused",
+                  [](H h) { return Pos_PrintQRCodeWithVersion(h, 0, 1, u""); }, 0, {}},
         /* 52 */ {52, "PrintQRCodeWithVersion_unconvertible",
                   [](H h) { return Pos_PrintQRCodeWithVersion(h, 0, 1, kLoneLowSurrogate); }, 0, {}},
         // Graphics

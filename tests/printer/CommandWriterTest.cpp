@@ -74,7 +74,7 @@ TEST_F(CommandWriter, ClosedReadOnlyOrMissingPortWritesNothing) {
         printer.SetIO(&p);
         row.prepare(p, printer);
         EXPECT_FALSE(printer.FeedLines(3));
-        EXPECT_FALSE(printer.PrintBarcode(65, "123"));
+        EXPECT_FALSE(printer.PrintBarcode(65, "01234567890"));
         EXPECT_FALSE(printer.PrintText("abc"));
         EXPECT_EQ(p.writeCalls, 0);
         EXPECT_TRUE(r.counts.empty());

@@ -104,7 +104,7 @@ TEST(PagePlacement, BarcodeSequences) {
         /* 4 */ {"HRI both, small font", hriBothSmall, 5, 100, 73, "1234567890", 5, 177},
         /* 5 */ {"no HRI at the bottom", noHri, 5, -3, 73, "1234567890", 5, 799},
         /* 6 */ {"wider than the page is limited", wideUnits, -2, 10, 73, "No.201804190001", 0, 69},
-        /* 7 */ {"unmeasurable: zero width", Page(384, 800), -2, 10, 65, "ABC", 192, 69},
+        /* 7 */ {"unmeasurable: zero width", Page(384, 800), -2, 10, 66, "01200000345", 192, 69},
         /* 8 */ {"negative y is not moved", Page(384, 800, 5), -2, -2, 73, "1", -2, -2},
         /* 9 */ {"{B selector is control, not data: m = 145", Page(384, 800), -2, 0, 73,
                  "{B1234567890", 47, 59},

@@ -278,6 +278,7 @@ TEST(PaperRenderer, CutsEndJobsAndMarksAfterACutBelongToTheCutJob) {
         Pos_KickOutDrawer(h, 0, 100, 100);
         Pos_Beep(h, 2, 300);
         Pos_PrintText(h, "two\n");
+        Pos_FeedDots(h, VK_CUT_FEED_DOTS);  // past the cutter, so the cut ends the ticket
         Pos_FullCutPaper(h);
     });
     const Rendered rendered = RenderBytes(bytes, k58);

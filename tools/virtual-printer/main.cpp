@@ -30,7 +30,7 @@ void Usage(std::FILE* out, const char* program) {
                  "usage: %s [--port N | --pty] [--status HH,HH,HH,HH] [--buffer-byte HH]\n"
                  "          [--buffer-delay MS] [--result printed|not-printed] [--silent]\n"
                  "          [--stop-reading-after N] [--drop-after N]\n"
-                 "          [--render DIR [--paper 58|80] [--max-jobs N]] [--max-clients N]\n"
+                 "          [--render DIR [--paper 58|80|DOTS] [--max-jobs N]] [--max-clients N]\n"
                  "          [--idle-timeout S] [--text] [--quiet]\n"
                  "  --port N                TCP port on 127.0.0.1 (default 9100; 0 picks a free one)\n"
                  "  --pty                   serve a pseudo-terminal instead and print its path\n"
@@ -45,7 +45,8 @@ void Usage(std::FILE* out, const char* program) {
                  "  --render DIR            print each job (ended by a cut or a disconnect) on\n"
                  "                          virtual paper: DIR/job-0001-client1.png, ... numbered\n"
                  "                          across the run, named after the client that sent it\n"
-                 "  --paper 58|80           paper width for --render: 384 or 576 dots (default 80)\n"
+                 "  --paper 58|80|DOTS      paper width for --render: 58 mm is 384 dots, 80 mm 576\n"
+                 "                          (default), or DOTS (a multiple of 8, 64 to 4096)\n"
                  "  --max-jobs N            save at most N pictures in this run (default 1000);\n"
                  "                          later jobs are printed but not saved\n"
                  "  --max-clients N         serve up to N clients at once, 1 to 64 (default 8)\n"
@@ -165,9 +166,19 @@ int main(int argc, char** argv) {
             if (!value || !*value) return BadArgument(program, option, value, "a folder");
             renderDir = value;
         } else if (option == "--paper") {
+            // Millimetres for the two common papers, else the head's dots (whole bytes), as
+            // the SDK's Pos_SetPaperWidth and vkprint --paper take them.
             const std::string paper = value ? value : "";
-            if (paper != "58" && paper != "80") return BadArgument(program, option, value, "58 or 80");
-            paperDots = paper == "58" ? CommandInterpreter::kPaper58mm : CommandInterpreter::kPaper80mm;
+            char* end = nullptr;
+            const long dots = paper.empty() ? 0 : std::strtol(paper.c_str(), &end, 10);
+            if (paper == "58" || paper == "80") {
+                paperDots = paper == "58" ? CommandInterpreter::kPaper58mm : CommandInterpreter::kPaper80mm;
+            } else if (end && !*end && dots >= 64 && dots <= 4096 && dots % 8 == 0) {
+                paperDots = static_cast<int>(dots);
+            } else {
+                return BadArgument(program, option, value,
+                                   "58 or 80 (millimetres), or a width in dots, a multiple of 8 from 64 to 4096");
+            }
         } else if (option == "--max-jobs") {
             if (!ParseCount(value, 1000000, &maxJobs))
                 return BadArgument(program, option, value, "a number of pictures, 0 to 1000000");

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Failure.h"
+#include "vkprinter.h"
 
 namespace {
 
@@ -15,6 +16,11 @@ bool TakeGlobal(Invocation& invocation, const std::string& option, int& i, int a
         invocation.port = argv[++i];
     } else if (option.compare(0, 7, "--port=") == 0) {
         invocation.port = option.substr(7);
+    } else if (option == "--paper") {
+        if (i + 1 >= argc) throw UsageError("--paper needs a width: 58, 80 or dots, e.g. --paper 58");
+        invocation.paper = argv[++i];
+    } else if (option.compare(0, 8, "--paper=") == 0) {
+        invocation.paper = option.substr(8);
     } else if (option == "--json") {
         invocation.json = true;
     } else if (option == "--verbose" || option == "-v") {
@@ -58,6 +64,20 @@ int Invocation::Milliseconds(const std::string& option, double fallbackSeconds) 
     if (text.empty() || *end || !std::isfinite(seconds) || seconds < 0 || seconds > 3600)
         throw UsageError(option + " must be seconds from 0 to 3600, not \"" + text + "\"");
     return static_cast<int>(std::lround(seconds * 1000));
+}
+
+int Invocation::PaperDots() const {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(paper.c_str(), &end, 10);
+    if (!paper.empty() && !*end && !errno) {
+        if (value == 58) return VK_PAPER_58MM;
+        if (value == 80) return VK_PAPER_80MM;
+        if (value >= VK_PAPER_MIN_DOTS && value <= VK_PAPER_MAX_DOTS) return static_cast<int>(value);
+    }
+    throw UsageError("--paper must be 58, 80 (millimetres) or a width in dots from " +
+                     std::to_string(VK_PAPER_MIN_DOTS) + " to " + std::to_string(VK_PAPER_MAX_DOTS) +
+                     ", not \"" + paper + "\"");
 }
 
 Invocation ParseCommandLine(int argc, char** argv,

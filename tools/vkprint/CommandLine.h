@@ -21,6 +21,7 @@ struct Invocation {
     std::vector<std::string> arguments;
     std::map<std::string, std::string> options;  // subcommand options; flags map to ""
     std::string port;                            // --port/-p, else $VKPRINT_PORT
+    std::string paper = "80";                    // --paper 58|80|DOTS
     bool json = false;
     bool verbose = false;
     bool help = false;
@@ -32,6 +33,9 @@ struct Invocation {
     long Number(const std::string& option, long fallback, long low, long high) const;
     // The option as seconds (decimals allowed) within [0, 3600], returned in milliseconds.
     int Milliseconds(const std::string& option, double fallbackSeconds) const;
+    // The paper's printable width in dots from --paper: 58 and 80 (millimetres) give 384 and
+    // 576, any other number is dots. UsageError for what Pos_SetPaperWidth would refuse.
+    int PaperDots() const;
 };
 
 // Finds the subcommand's options through optionsOf(name) (null: unknown subcommand, which the

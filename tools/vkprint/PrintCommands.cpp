@@ -20,7 +20,9 @@ namespace {
 
 // The cut of the cut subcommand; --cut on the printing subcommands ends their job with the
 // very same bytes.
-void ComposeCut(PrinterHandle* h, bool partial) {
+// The cutter sits above the print line: what was printed last must pass it first.
+void ComposeCut(PrinterHandle* h, bool partial, int feedDots = VK_CUT_FEED_DOTS) {
+    if (feedDots > 0) CommandComposer::Require(Pos_FeedDots(h, feedDots), "cannot feed the paper");
     CommandComposer::Require(partial ? Pos_HalfCutPaper(h) : Pos_FullCutPaper(h), "cannot cut");
 }
 
@@ -29,10 +31,13 @@ void ComposeCut(PrinterHandle* h, bool partial) {
 template <typename Compose>
 int ComposeAndSend(const Invocation& invocation, const std::string& label, Compose&& compose) {
     // The port is opened first: a printer that cannot be reached is the likelier trouble.
+    const int paperDots = invocation.PaperDots();
     PrinterPort port(invocation);
     std::vector<unsigned char> job;
     {
         CommandComposer composer;
+        // Pictures wider than the paper are scaled down to it rather than cut off.
+        CommandComposer::Require(Pos_SetPaperWidth(composer.Handle(), paperDots), "cannot prepare the job");
         compose(composer.Handle());
         if (invocation.Has("--cut")) ComposeCut(composer.Handle(), invocation.Value("--cut", "") == "partial");
         job = composer.Take();
@@ -69,9 +74,6 @@ int Choose(const Invocation& invocation, const std::string& option,
     }
     throw UsageError(option + " must be one of " + list + ", not \"" + word + "\"");
 }
-
-// Receipt printers of 80 mm paper print 576 dots a line; wider pictures are scaled down.
-constexpr int kDefaultMaxWidth = 576;
 
 }  // namespace
 
@@ -143,8 +145,10 @@ int RunImage(const Invocation& invocation) {
     const int form = Choose(invocation, "--form",
                             {{"plain", VK_RASTER_PLAIN}, {"rle", VK_RASTER_RLE}, {"jbig", VK_RASTER_JBIG}}, "plain");
     const long width = invocation.Number("--width", 0, 1, 65535);
+    const int paperDots = invocation.PaperDots();
     GrayPicture picture = ReadPictureFile(invocation.arguments[0]);
-    const int targetWidth = width ? static_cast<int>(width) : std::min(picture.width, kDefaultMaxWidth);
+    // No wider than the paper: the printer would cut off what lies past its head.
+    const int targetWidth = std::min(width ? static_cast<int>(width) : picture.width, paperDots);
     picture = ScaleToWidth(picture, targetWidth);
     return ComposeAndSend(invocation, "image", [&](PrinterHandle* h) {
         CommandComposer::Require(
@@ -176,7 +180,8 @@ int RunRaw(const Invocation& invocation) {
 
 int RunCut(const Invocation& invocation) {
     const bool partial = invocation.Has("--partial");
-    return ComposeAndSend(invocation, "cut", [&](PrinterHandle* h) { ComposeCut(h, partial); });
+    const int feed = static_cast<int>(invocation.Number("--feed", VK_CUT_FEED_DOTS, 0, 255));
+    return ComposeAndSend(invocation, "cut", [&](PrinterHandle* h) { ComposeCut(h, partial, feed); });
 }
 
 int RunDrawer(const Invocation& invocation) {

@@ -67,7 +67,8 @@ const std::vector<Subcommand>& Subcommands() {
          "print a picture",
          "Prints a PNG, JPEG (gray, color or CMYK) or binary PBM/PGM/PPM picture, read from\n"
          "FILE or, for -, standard input; transparency prints as paper.\n"
-         "--width: dots (the picture's width, at most 576). --method: dither (default) or a\n"
+         "--width: dots (the picture's width); never wider than the paper (--paper), to\n"
+         "whose width a wider picture is scaled down. --method: dither (default) or a\n"
          "threshold at the mean gray. --form: raster command, plain (default), run-length\n"
          "(rle) or JBIG coded.\n" CUT_HELP,
          {{"--width", true}, {"--method", true}, {"--form", true}, kCutOption}, 1, 1, true, false, RunImage},
@@ -75,9 +76,11 @@ const std::vector<Subcommand>& Subcommands() {
          "HEX: byte pairs such as 1b 40, 1B40 or 0x1b,0x40. --file: send a file's bytes;\n"
          "- (or --file -): the bytes of standard input, as they are.\n",
          {{"--file", true}}, 0, -1, true, false, RunRaw},
-        {"cut", "cut [--partial]", "cut the paper",
-         "A full cut, or a partial cut with --partial.\n", {{"--partial", false}}, 0, 0, true,
-         false, RunCut},
+        {"cut", "cut [--partial] [--feed DOTS]", "feed the paper past the cutter and cut it",
+         "Feeds the paper DOTS dots (96, 12 mm: the cutter sits above the print line) so the\n"
+         "last printed line passes the cutter, then cuts fully, or partially with --partial.\n"
+         "--feed 0 cuts where the paper stands, through the lines below the cutter.\n",
+         {{"--partial", false}, {"--feed", true}}, 0, 0, true, false, RunCut},
         {"drawer", "drawer [--pin 2|5]", "open the cash drawer",
          "Pulses the drawer connector's pin 2 (first drawer, default) or pin 5.\n",
          {{"--pin", true}}, 0, 0, true, false, RunDrawer},
@@ -107,8 +110,10 @@ std::string GeneralHelp() {
     text += "\n";
     text += kPortHelp;
     text +=
-        "\nOptions of every subcommand: --port/-p URI, --verbose/-v (the library's diagnostic\n"
-        "lines on standard error), --help/-h. --version shows the versions.\n"
+        "\nOptions of every subcommand: --port/-p URI, --paper 58|80|DOTS (the paper's width:\n"
+        "58 mm is 384 dots, 80 mm (default) 576; wider pictures are scaled down to it),\n"
+        "--verbose/-v (the library's diagnostic lines on standard error), --help/-h.\n"
+        "--version shows the versions.\n"
         "Exit status: 0 done, 1 failed (the reason on standard error), 2 wrong command line,\n"
         "3 the printer reports a problem (status), 130 ended by Ctrl-C.\n"
         "Ctrl-C ends a write cleanly and says what the printer took. See vkprint SUBCOMMAND\n"

@@ -9,6 +9,7 @@
 
 #include "base/TextHelpers.h"
 #include "printer/CommandTable.h"
+#include "printer/VKPosPrinter.h"
 #include "printer/page/BarcodeMeasure.h"
 #include "printer/page/PagePlacement.h"
 #include "printer/page/QrCodeMeasure.h"
@@ -101,7 +102,8 @@ bool WritePageSequence(const PageSequence& sequence,
 
 PageSequence PageBarcodeSequence(const PagePlacementLayout& layout, int x, int y, int type,
                                  const char* data) {
-    if (!data) return {};
+    // Data the printer would refuse sends nothing at all, not even the positions.
+    if (!data || !VKPosPrinter::BarcodeDataFits(type, data)) return {};
     const std::int64_t modules = MeasureBarcodeModules(data, type);
     const int hriPosition = layout.barcodeHriPosition & 3;
     const int hriRows = (hriPosition + 1) / 2;  // ceil(position / 2): none, 1, 1, 2 lines
@@ -119,7 +121,7 @@ PageSequence PageBarcodeSequence(const PagePlacementLayout& layout, int x, int y
 
 PageSequence PageQrCodeSequence(const PagePlacementLayout& layout, int x, int y, int moduleSize,
                                 int errorCorrectionLevel, const char* data) {
-    if (!data) return {};
+    if (!data || !VKPosPrinter::QrDataFits(data)) return {};
     const int side = Saturate(static_cast<std::int64_t>(moduleSize) *
                               MeasureQrCodeModules(data, errorCorrectionLevel));
     const PagePosition at = Place(layout, x, y, side, side);

@@ -476,13 +476,26 @@ void CommandInterpreter::EndJob(bool cut, int cutStyle) {
         return;
     }
     if (cut) {
-        // The cut line: long dashes for a full cut, short ones for a partial cut.
+        // The cut line, where the cutter is: long dashes for a full cut, short ones for a
+        // partial cut. Blank paper between the cutter and the print line is not shown; printing
+        // there stays under the line, cut off from the ticket.
         const int dash = cutStyle == 0 ? 12 : 4;
-        Advance(4);
+        const int cutRow = std::max(0, y_ - kCutterAboveHead);
+        if (y_ >= PaperCanvas::kMaxRows) {
+            lastCutRow_ = y_;  // past the length bound, where nothing more is printed
+        } else if (paper_->LastInkedRow(cutRow) < 0) {
+            paper_->Truncate(cutRow);
+            y_ = cutRow;
+            Advance(4);
+            lastCutRow_ = y_;
+            Advance(2);
+        } else {
+            lastCutRow_ = cutRow;
+            Note(commandOffset_, "cut " + std::to_string(y_ - cutRow) +
+                                     " rows above the print line: the lines below the cutter are cut off");
+        }
         for (int x = 0; x < paperDots_; ++x)
-            if ((x / dash) % 2 == 0) paper_->Fill(x, y_, x, y_ + 1);
-        lastCutRow_ = y_;
-        Advance(2);
+            if ((x / dash) % 2 == 0) paper_->Fill(x, lastCutRow_, x, lastCutRow_ + 1);
     }
     DeliverMarkedJob();
     ++jobNumber_;
@@ -748,7 +761,8 @@ void CommandInterpreter::CutWithMode(const std::uint8_t* c, std::size_t n) {
     if (!line_.empty()) EndLine(1);
     const int m = c[2];
     const bool full = m == 0 || m == 0x30 || m == 0x41;
-    if (n == 4) Advance(c[3]);
+    // Modes 65 and 66 feed the paper to the cutter, then n more rows.
+    if (n == 4) Advance(kCutterAboveHead + c[3]);
     Note(commandOffset_, full ? "full cut" : "partial cut");
     EndJob(true, full ? 0 : 1);
 }

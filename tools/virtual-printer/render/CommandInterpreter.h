@@ -33,6 +33,12 @@ class CommandInterpreter {
 public:
     static constexpr int kPaper58mm = 384;
     static constexpr int kPaper80mm = 576;
+    // The cutter sits this many dot rows (10 mm) past the print line, as on common receipt
+    // printers: a cut falls that far above the last row printed. Whatever was printed between
+    // the cutter and the print line stays below the cut line, on the paper left in the
+    // printer, so a job cut without feeding shows its last lines under the cut. GS V 65 and
+    // 66 feed to the cutter first.
+    static constexpr int kCutterAboveHead = 80;
 
     struct Job {
         int number;                // 1, 2, ... in the order the jobs ended

@@ -64,7 +64,10 @@ bool Render(FT_Face face, char32_t codePoint, int emPixels, MonoImage& cell, int
     const FT_Bitmap& bitmap = face->glyph->bitmap;
     if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO) return true;  // blank glyph such as a space
     const int left = (cell.width - static_cast<int>(bitmap.width)) / 2;
-    const int top = baseline - face->glyph->bitmap_top;
+    // A glyph reaching past the cell (the underscore lies below the baseline, deeper than the
+    // cell's descent) is moved inside it: a printer's font keeps every character in its cell.
+    const int rows = static_cast<int>(bitmap.rows);
+    const int top = std::max(0, std::min(baseline - face->glyph->bitmap_top, cell.height - rows));
     for (unsigned row = 0; row < bitmap.rows; ++row) {
         const unsigned char* bits = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
         for (unsigned column = 0; column < bitmap.width; ++column)

@@ -18,6 +18,22 @@ void PaperCanvas::Extend(int rows) {
     rows_ = rows;
 }
 
+void PaperCanvas::Truncate(int rows) {
+    rows = std::max(0, rows);
+    if (rows >= rows_) return;
+    bits_.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(bytesPerRow_));
+    rows_ = rows;
+}
+
+int PaperCanvas::LastInkedRow(int from) const {
+    for (int y = rows_ - 1; y >= std::max(0, from); --y) {
+        const std::uint8_t* row = Row(y);
+        for (int i = 0; i < bytesPerRow_; ++i)
+            if (row[i]) return y;
+    }
+    return -1;
+}
+
 bool PaperCanvas::Get(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= rows_) return false;
     return (Row(y)[x >> 3] >> (7 - (x & 7))) & 1;

@@ -26,6 +26,10 @@ public:
 
     // Makes the paper at least `rows` long (capped at kMaxRows); marks it used.
     void Extend(int rows);
+    // Makes the paper at most `rows` long, dropping what lies below.
+    void Truncate(int rows);
+    // The lowest row at or below `from` with a black dot, or -1.
+    int LastInkedRow(int from) const;
     bool Get(int x, int y) const;
     void Set(int x, int y, bool black = true);
     void Fill(int x0, int y0, int x1, int y1, bool black = true);  // inclusive corners, clipped
