@@ -4,8 +4,8 @@
 #include <QDialog>
 #include <QInputDialog>
 
+#include "ErrorSentences.h"
 #include "JobContext.h"
-#include "vkprinter.h"
 
 namespace {
 thread_local DialogPresenter* presenterInScope = nullptr;
@@ -38,12 +38,20 @@ void presentMessage(QMessageBox::Icon icon, const QString& title, const QString&
 
 void presentWriteFailed()
 {
-    // Neither text is translated; the reason is the library's own sentence.
-    const int code = Port_GetLastError();
-    const QString reason = code == VK_ERR_NONE ? QString()
-                                               : QString::fromUtf8(Port_GetLastErrorText());
+    // Title and text stay English in every language; the reason under them is in the
+    // operator's language, keeping the library's own sentence where it was translated.
+    const FailureReason reason = lastFailureReason();
+    const QString withReason =
+        translationOf("DialogPresenter", QT_TRANSLATE_NOOP("DialogPresenter", "Write failed: %1"));
+    QString detail = reason.lines();
+    if (!withReason.isEmpty())
+        detail = reason.sentence.isEmpty()
+                     ? translationOf("DialogPresenter",
+                                     QT_TRANSLATE_NOOP("DialogPresenter", "Write failed."))
+                     : withReason.arg(reason.sentence) +
+                           (reason.detail.isEmpty() ? QString() : "\n" + reason.detail);
     presentMessage(QMessageBox::Warning, QStringLiteral("Warning"), QStringLiteral("Write failed"),
-                   reason);
+                   detail);
 }
 
 QString askOpenFileName(const QString& caption, const QString& filter)

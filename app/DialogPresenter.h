@@ -53,7 +53,8 @@ void presentMessage(QMessageBox::Icon icon, const QString& title, const QString&
                     const QString& detail = QString());
 
 // The failure message of every test page: "Write failed", titled "Warning", with the calling
-// thread's last error (read right after the failing call) as its detail.
+// thread's last error (read right after the failing call) as its detail, in the operator's
+// language (ErrorSentences.h).
 void presentWriteFailed();
 
 // Through the presenter in scope; no presenter counts as cancelled.

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 
 #include "DialogPresenter.h"
+#include "ErrorSentences.h"
 #include "JobContext.h"
 #include "RQInputDialog.h"
 #include "SlicedWrite.h"
@@ -27,10 +28,26 @@ constexpr int kUtf8MultiByteEncoding = 1;
 
 QString trText(const char* text) { return QCoreApplication::translate("FunctionTests", text); }
 
-void showQueryResult(const char* title, const QString& text)
+// The result text stays English in every language: a translated window puts its translation
+// under it. A query that failed also says why.
+void showQueryResult(const char* title, const QString& text, bool failed)
 {
-    presentMessage(QMessageBox::Information, trText(title), text);
+    QStringList detail;
+    const QString translated = resultTextTranslation(text);
+    if (!translated.isEmpty())
+        detail << translated;
+    if (failed) {
+        const FailureReason reason = lastFailureReason();
+        if (!reason.sentence.isEmpty())
+            detail << reason.lines();
+    }
+    presentMessage(QMessageBox::Information, trText(title), text,
+                   detail.join(QLatin1Char('\n')));
 }
+
+// The result texts are marked for the catalogue, which translates them only for the detail.
+QString resultLine(const char* text) { return QString::fromLatin1(text) + QStringLiteral("\r\n"); }
+QString resultWord(const char* text) { return QString::fromLatin1(text); }
 
 // Lets the window count down the seconds a query may wait for its reply.
 void announceQueryWait()
@@ -123,7 +140,7 @@ QByteArray fontCheckBlock()
 QString printerStatusText(int status)
 {
     if (status == -1)
-        return QStringLiteral("Query Failed\r\n");
+        return resultLine(QT_TRANSLATE_NOOP("FunctionTests", "Query Failed"));
     const auto bytes = static_cast<unsigned>(status);
     const unsigned s1 = bytes & 0xff, s2 = (bytes >> 8) & 0xff, s3 = (bytes >> 16) & 0xff,
                    s4 = (bytes >> 24) & 0xff;
@@ -133,45 +150,66 @@ QString printerStatusText(int status)
         const char* text;
     };
     const Line lines[] = {
-        {!(s1 & 0x04), "Drawer opened\r\n"},
-        {(s1 & 0x08) != 0, "Printer offline\r\n"},
-        {(s2 & 0x04) != 0, "Cover up\r\n"},
-        {(s2 & 0x08) != 0, "Feed key pressed\r\n"},
-        {(s2 & 0x20) != 0, "No paper\r\n"},
-        {(s2 & 0x40) != 0, "Error occured\r\n"},
-        {(s3 & 0x08) != 0, "Cutter error\r\n"},
-        {(s3 & 0x20) != 0, "Unrecoverable error\r\n"},
-        {(s3 & 0x40) != 0, "Degree or voltage overrange\r\n"},
-        {(s4 & 0x0c) == 0x0c, "Paper near end\r\n"},
-        {!(s4 & 0x04), "Paper not takeout\r\n"},
+        {!(s1 & 0x04), QT_TRANSLATE_NOOP("FunctionTests", "Drawer opened")},
+        {(s1 & 0x08) != 0, QT_TRANSLATE_NOOP("FunctionTests", "Printer offline")},
+        {(s2 & 0x04) != 0, QT_TRANSLATE_NOOP("FunctionTests", "Cover up")},
+        {(s2 & 0x08) != 0, QT_TRANSLATE_NOOP("FunctionTests", "Feed key pressed")},
+        {(s2 & 0x20) != 0, QT_TRANSLATE_NOOP("FunctionTests", "No paper")},
+        {(s2 & 0x40) != 0, QT_TRANSLATE_NOOP("FunctionTests", "Error occured")},
+        {(s3 & 0x08) != 0, QT_TRANSLATE_NOOP("FunctionTests", "Cutter error")},
+        {(s3 & 0x20) != 0, QT_TRANSLATE_NOOP("FunctionTests", "Unrecoverable error")},
+        {(s3 & 0x40) != 0, QT_TRANSLATE_NOOP("FunctionTests", "Degree or voltage overrange")},
+        {(s4 & 0x0c) == 0x0c, QT_TRANSLATE_NOOP("FunctionTests", "Paper near end")},
+        {!(s4 & 0x04), QT_TRANSLATE_NOOP("FunctionTests", "Paper not takeout")},
     };
     for (const Line& line : lines)
         if (line.holds)
-            text += QLatin1String(line.text);
+            text += resultLine(line.text);
     return text;
+}
+
+QString resultTextTranslation(const QString& text)
+{
+    static const QLatin1String success("Query Success ");
+    QStringList lines;
+    for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        QString translated;
+        if (line.startsWith(success)) {
+            translated = translationOf("FunctionTests",
+                                       QT_TRANSLATE_NOOP("FunctionTests", "Query Success %1"));
+            if (!translated.isEmpty())
+                translated = translated.arg(line.mid(success.size()));
+        } else {
+            translated = translationOf("FunctionTests", line.toLatin1().constData());
+        }
+        if (translated.isEmpty())
+            return QString();
+        lines << translated;
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString bufferEmptyText(int result)
 {
     switch (result) {
-    case 0: return QStringLiteral("Empty");
-    case -1: return QStringLiteral("Port closed");
-    case -2: return QStringLiteral("Write failed");
-    case -3: return QStringLiteral("Read failed");
-    default: return QStringLiteral("Not empty");
+    case 0: return resultWord(QT_TRANSLATE_NOOP("FunctionTests", "Empty"));
+    case -1: return resultWord(QT_TRANSLATE_NOOP("FunctionTests", "Port closed"));
+    case -2: return resultWord(QT_TRANSLATE_NOOP("FunctionTests", "Write failed"));
+    case -3: return resultWord(QT_TRANSLATE_NOOP("FunctionTests", "Read failed"));
+    default: return resultWord(QT_TRANSLATE_NOOP("FunctionTests", "Not empty"));
     }
 }
 
 QString printResultText(int result)
 {
     switch (result) {
-    case 0: return QStringLiteral("Print success");
-    case -1: return QStringLiteral("Port closed");
-    case -2: return QStringLiteral("Write failed");
-    case -3: return QStringLiteral("Read failed");
-    case -102: return QStringLiteral("Printer offline");
-    case -103: return QStringLiteral("No paper");
-    default: return QStringLiteral("Print failed");
+    case 0: return resultWord(QT_TRANSLATE_NOOP("FunctionTests", "Print success"));
+    case -1: return resultWord(QT_TRANSLATE_NOOP("FunctionTests", "Port closed"));
+    case -2: return resultWord(QT_TRANSLATE_NOOP("FunctionTests", "Write failed"));
+    case -3: return resultWord(QT_TRANSLATE_NOOP("FunctionTests", "Read failed"));
+    case -102: return resultWord(QT_TRANSLATE_NOOP("FunctionTests", "Printer offline"));
+    case -103: return resultWord(QT_TRANSLATE_NOOP("FunctionTests", "No paper"));
+    default: return resultWord(QT_TRANSLATE_NOOP("FunctionTests", "Print failed"));
     }
 }
 
@@ -188,22 +226,25 @@ void testFontCheck(PrinterHandle* h)
 void testQueryPrinterBufferEmpty(PrinterHandle* h)
 {
     announceQueryWait();
-    showQueryResult(QT_TRANSLATE_NOOP("FunctionTests", "Printer buffer"),
-                    bufferEmptyText(Pos_QueryPrinterBufferEmpty(h, kQueryTimeoutMs)));
+    const int result = Pos_QueryPrinterBufferEmpty(h, kQueryTimeoutMs);
+    showQueryResult(QT_TRANSLATE_NOOP("FunctionTests", "Printer buffer"), bufferEmptyText(result),
+                    result >= -3 && result <= -1);
 }
 
 void testQueryPrinterStatus(PrinterHandle* h)
 {
     announceQueryWait();
-    showQueryResult(QT_TRANSLATE_NOOP("FunctionTests", "Printer status"),
-                    printerStatusText(Pos_QueryPrinterStatus(h, kQueryTimeoutMs)));
+    const int status = Pos_QueryPrinterStatus(h, kQueryTimeoutMs);
+    showQueryResult(QT_TRANSLATE_NOOP("FunctionTests", "Printer status"), printerStatusText(status),
+                    status == -1);
 }
 
 void testQueryPrintResult(PrinterHandle* h)
 {
     announceQueryWait();
-    showQueryResult(QT_TRANSLATE_NOOP("FunctionTests", "Print result"),
-                    printResultText(Pos_QueryPrintResult(h, kQueryTimeoutMs)));
+    const int result = Pos_QueryPrintResult(h, kQueryTimeoutMs);
+    showQueryResult(QT_TRANSLATE_NOOP("FunctionTests", "Print result"), printResultText(result),
+                    result >= -3 && result <= -1);
 }
 
 void testKickOutDrawer1(PrinterHandle* h) { finishAction(h, Pos_KickOutDrawer(h, 0, 100, 100)); }

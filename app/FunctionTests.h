@@ -20,10 +20,13 @@ void finishAction(PrinterHandle* handle, int decidingResult);
 // The character-set page: 741 bytes sent in one write.
 QByteArray fontCheckBlock();
 
-// Result texts of the three queries.
+// Result texts of the three queries: English in every language, as the boxes show them.
 QString printerStatusText(int status);
 QString bufferEmptyText(int result);
 QString printResultText(int result);
+// Such a text translated line by line, as the box's detail; empty in an English window (or
+// when a line has no translation).
+QString resultTextTranslation(const QString& text);
 
 void testPrintSelfTestPage(PrinterHandle* handle);
 void testResetPrinter(PrinterHandle* handle);

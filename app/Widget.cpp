@@ -17,6 +17,7 @@
 #include "BarcodeLabelRun.h"
 #include "BuildTimeLists.h"
 #include "DetailPages.h"
+#include "ErrorSentences.h"
 #include "HexText.h"
 #include "PortChoice.h"
 #include "PortDescription.h"
@@ -558,7 +559,11 @@ void Widget::on_btnOpenPort_clicked()
     emit controller.doOpenPort(requestedPort);
 }
 
-void Widget::doOpenPortReason(QString reason) { pendingOpenReason = reason; }
+void Widget::doOpenPortReason(QString reason, QString detail)
+{
+    pendingOpenReason = reason;
+    pendingOpenDetail = detail;
+}
 
 void Widget::doOpenPortFinished(void* handle, QString text)
 {
@@ -576,9 +581,15 @@ void Widget::doOpenPortFinished(void* handle, QString text)
     Port_SetReceivedCallback(printerHandle, onPortBytesReceived, portEvents.get());
     Port_SetClosedCallback(printerHandle, onPortClosed, portEvents.get());
     setPortPanelsEnabled(true);
-    setStatus(printerHandle ? tr("Open: %1").arg(portDescription(requestedPort))
-                            : pendingOpenReason);
+    if (printerHandle)
+        setStatus(tr("Open: %1").arg(portDescription(requestedPort)));
+    else if (pendingOpenDetail.isEmpty())
+        setStatus(pendingOpenReason);  // the library's sentence names the port already
+    else
+        setStatus(tr("%1 was not opened: %2").arg(portTarget(requestedPort), pendingOpenReason),
+                  pendingOpenDetail);
     pendingOpenReason.clear();
+    pendingOpenDetail.clear();
     showActivity(jobs.busy());
     refreshUI();
 }
@@ -589,12 +600,12 @@ void Widget::onPortLost()
         return;
     portLost = true;
     // The closed port kept its reason; a call that fails on it hands the reason over.
-    QString reason;
+    FailureReason reason;
     if (Port_Write(printerHandle, "", 0, 1) < 0)
-        reason = QString::fromUtf8(Port_GetLastErrorText());
-    if (reason.isEmpty())
-        reason = tr("the printer closed the connection.");
-    setStatus(tr("Connection lost: %1").arg(reason));
+        reason = lastFailureReason();
+    if (reason.sentence.isEmpty())
+        reason.sentence = tr("the printer closed the connection.");
+    setStatus(tr("Connection lost: %1").arg(reason.sentence), reason.detail);
 }
 
 void Widget::on_btnClosePort_clicked()
@@ -673,7 +684,11 @@ void Widget::setPortPanelsEnabled(bool enabled)
     ui->groupBoxOpenClosePort->setEnabled(enabled);
 }
 
-void Widget::setStatus(const QString& text) { ui->labelPortStatus->setText(text); }
+void Widget::setStatus(const QString& text, const QString& detail)
+{
+    ui->labelPortStatus->setText(text);
+    ui->labelPortStatus->setToolTip(detail);
+}
 
 void Widget::showActivity(bool active)
 {

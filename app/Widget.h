@@ -86,7 +86,7 @@ private slots:
     void on_btnEnumPort_clicked();
     void on_btnOpenPort_clicked();
     void doOpenPortFinished(void* handle, QString text);
-    void doOpenPortReason(QString reason);
+    void doOpenPortReason(QString reason, QString detail);
     void onPortLost();
     void on_btnCancelJob_clicked();
     void on_btnClearRecv_clicked();
@@ -127,7 +127,8 @@ private:
     void submitPrinterJob(const QString& title, PrinterWork work);
     // Prepares the Normal page's item (asking first where it asks) and queues its work.
     void runFunctionTest(int groupRow, const QString& itemName);
-    void setStatus(const QString& text);
+    // detail: shown as the status line's tool tip (empty: none).
+    void setStatus(const QString& text, const QString& detail = QString());
     void showActivity(bool active);
     void onJobStarted(const QString& title);
     void onJobProgress(qint64 done, qint64 total);
@@ -158,6 +159,7 @@ private:
     JobQueue jobs;
     VKIOPortConfiguration requestedPort;  // the last record sent to the worker
     QString pendingOpenReason;            // from doOpenPortReason, for the next result
+    QString pendingOpenDetail;
     QString runningJobTitle;
     bool opening = false;
     bool portLost = false;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ErrorSentences.h"
 #include "vkprinter.h"
 
 namespace {
@@ -72,19 +73,17 @@ void Worker::doOpenPort(VKIOPortConfiguration port)
         break;
     default:
         // No port kind: nothing to open, so no call left a reason either.
-        emit doOpenPortReason(tr("No port was chosen, or its name is too long."));
+        emit doOpenPortReason(tr("No port was chosen, or its name is too long."), QString());
         emit doOpenPortFinished(nullptr, text);
         return;
     }
 
-    QString reason;
+    FailureReason reason;
     if (!handle) {
-        reason = Port_GetLastError() == VK_ERR_NONE
-                     ? QString()
-                     : QString::fromUtf8(Port_GetLastErrorText());
-        if (reason.isEmpty())
-            reason = tr("The port could not be opened.");
+        reason = lastFailureReason();
+        if (reason.sentence.isEmpty())
+            reason.sentence = tr("The port could not be opened.");
     }
-    emit doOpenPortReason(reason);
+    emit doOpenPortReason(reason.sentence, reason.detail);
     emit doOpenPortFinished(handle, text);
 }

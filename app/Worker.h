@@ -20,9 +20,9 @@ signals:
     // of a listening Bluetooth open, empty otherwise.
     void doOpenPortFinished(void* handle, QString text);
     // Emitted just before doOpenPortFinished for every request: empty after a successful
-    // open, otherwise the library's sentence saying why the open failed (read on this thread
-    // right after the failing call).
-    void doOpenPortReason(QString reason);
+    // open, otherwise why the open failed (read on this thread right after the failing call):
+    // a FailureReason's sentence and detail (ErrorSentences.h).
+    void doOpenPortReason(QString reason, QString detail);
 };
 
 #endif

@@ -2,6 +2,116 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>DialogPresenter</name>
+    <message>
+        <source>Write failed: %1</source>
+        <translation>写入失败：%1</translation>
+    </message>
+    <message>
+        <source>Write failed.</source>
+        <translation>写入失败。</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorSentences</name>
+    <message>
+        <source>The call was given a value it cannot take.</source>
+        <translation>调用收到了无法使用的参数。</translation>
+    </message>
+    <message>
+        <source>The port is not open.</source>
+        <translation>端口未打开。</translation>
+    </message>
+    <message>
+        <source>Too many ports are open at once.</source>
+        <translation>同时打开的端口过多。</translation>
+    </message>
+    <message>
+        <source>The device, file or printer does not exist.</source>
+        <translation>找不到该设备、文件或打印机。</translation>
+    </message>
+    <message>
+        <source>You may not open this device, file or queue.</source>
+        <translation>没有权限打开该设备、文件或打印队列。</translation>
+    </message>
+    <message>
+        <source>The device is in use by another program.</source>
+        <translation>设备正被其他程序占用。</translation>
+    </message>
+    <message>
+        <source>The device or system cannot use this serial setting.</source>
+        <translation>设备或系统不支持该串口设置。</translation>
+    </message>
+    <message>
+        <source>The printer refused the connection: nothing listens on its port.</source>
+        <translation>打印机拒绝连接：该端口上没有程序在监听。</translation>
+    </message>
+    <message>
+        <source>The printer did not answer in time.</source>
+        <translation>打印机未在规定时间内响应。</translation>
+    </message>
+    <message>
+        <source>The printer&apos;s network cannot be reached.</source>
+        <translation>无法到达打印机所在的网络。</translation>
+    </message>
+    <message>
+        <source>The printer&apos;s host name is unknown.</source>
+        <translation>无法解析打印机的主机名。</translation>
+    </message>
+    <message>
+        <source>The printer closed the connection or was unplugged.</source>
+        <translation>打印机关闭了连接或已被拔出。</translation>
+    </message>
+    <message>
+        <source>The print spooler cannot be reached.</source>
+        <translation>无法连接打印后台服务。</translation>
+    </message>
+    <message>
+        <source>The spooler has no printer queue of that name.</source>
+        <translation>打印后台服务中没有该名称的打印队列。</translation>
+    </message>
+    <message>
+        <source>The printer queue does not take jobs.</source>
+        <translation>该打印队列不接受作业。</translation>
+    </message>
+    <message>
+        <source>Only part of the data reached the printer in time.</source>
+        <translation>只有部分数据及时送到了打印机。</translation>
+    </message>
+    <message>
+        <source>The printer did not answer the query in time.</source>
+        <translation>打印机未及时回答查询。</translation>
+    </message>
+    <message>
+        <source>Reading from or writing to the port failed.</source>
+        <translation>端口读写失败。</translation>
+    </message>
+    <message>
+        <source>This kind of port cannot do that.</source>
+        <translation>此类端口不支持该操作。</translation>
+    </message>
+    <message>
+        <source>The operation was cancelled.</source>
+        <translation>操作已取消。</translation>
+    </message>
+    <message>
+        <source>The spooler did not confirm the job: check the queue before printing again.</source>
+        <translation>打印后台服务未确认该作业：请先查看打印队列再重新打印。</translation>
+    </message>
+    <message>
+        <source>The printer&apos;s encoding cannot hold this text.</source>
+        <translation>打印机的编码无法表示这段文字。</translation>
+    </message>
+    <message>
+        <source>Memory ran out.</source>
+        <translation>内存不足。</translation>
+    </message>
+    <message>
+        <source>The call failed (error %1).</source>
+        <translation>调用失败（错误 %1）。</translation>
+    </message>
+</context>
+<context>
     <name>FunctionTests</name>
     <message>
         <source>Black mark</source>
@@ -86,6 +196,86 @@
     <message>
         <source>Text files (*.txt);;All Files (*.*)</source>
         <translation>文本文件 (*.txt);;所有文件 (*.*)</translation>
+    </message>
+    <message>
+        <source>Query Failed</source>
+        <translation>查询失败</translation>
+    </message>
+    <message>
+        <source>Drawer opened</source>
+        <translation>钱箱已打开</translation>
+    </message>
+    <message>
+        <source>Printer offline</source>
+        <translation>打印机脱机</translation>
+    </message>
+    <message>
+        <source>Cover up</source>
+        <translation>机盖打开</translation>
+    </message>
+    <message>
+        <source>Feed key pressed</source>
+        <translation>进纸键被按下</translation>
+    </message>
+    <message>
+        <source>No paper</source>
+        <translation>缺纸</translation>
+    </message>
+    <message>
+        <source>Error occured</source>
+        <translation>发生错误</translation>
+    </message>
+    <message>
+        <source>Cutter error</source>
+        <translation>切刀错误</translation>
+    </message>
+    <message>
+        <source>Unrecoverable error</source>
+        <translation>不可恢复的错误</translation>
+    </message>
+    <message>
+        <source>Degree or voltage overrange</source>
+        <translation>温度或电压超出范围</translation>
+    </message>
+    <message>
+        <source>Paper near end</source>
+        <translation>纸将用尽</translation>
+    </message>
+    <message>
+        <source>Paper not takeout</source>
+        <translation>纸未取走</translation>
+    </message>
+    <message>
+        <source>Query Success %1</source>
+        <translation>查询成功 %1</translation>
+    </message>
+    <message>
+        <source>Empty</source>
+        <translation>缓冲区已空</translation>
+    </message>
+    <message>
+        <source>Port closed</source>
+        <translation>端口未打开</translation>
+    </message>
+    <message>
+        <source>Write failed</source>
+        <translation>写入失败</translation>
+    </message>
+    <message>
+        <source>Read failed</source>
+        <translation>读取失败</translation>
+    </message>
+    <message>
+        <source>Not empty</source>
+        <translation>缓冲区未空</translation>
+    </message>
+    <message>
+        <source>Print success</source>
+        <translation>打印成功</translation>
+    </message>
+    <message>
+        <source>Print failed</source>
+        <translation>打印失败</translation>
     </message>
 </context>
 <context>
@@ -614,6 +804,10 @@
     <message>
         <source>Image File(*.bmp *.jpg *.png)</source>
         <translation>图片文件(*.bmp *.jpg *.png)</translation>
+    </message>
+    <message>
+        <source>%1 was not opened: %2</source>
+        <translation>未能打开 %1：%2</translation>
     </message>
 </context>
 <context>

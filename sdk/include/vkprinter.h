@@ -43,6 +43,11 @@
 #include <uchar.h>
 #endif
 
+/**
+ * @def VKPRINTER_API
+ * Marks each call of the interface: exported while the library itself is built, imported from
+ * the DLL by Windows programs, plain elsewhere. Programs never define it.
+ */
 #if defined(_WIN32)
 #if defined(VKPRINTER_BUILDING)
 #define VKPRINTER_API __declspec(dllexport)
@@ -54,6 +59,9 @@
 #else
 #define VKPRINTER_API
 #endif
+
+/** @addtogroup basics
+ *  @{ */
 
 /*
  * The version of this header. Port_GetVersion gives the version of the library actually
@@ -94,6 +102,11 @@ typedef void (*NetPrinterCallback)(const char* localIp, const char* mac, const c
 typedef void (*NetPrinterCallbackW)(const char16_t* localIp, const char16_t* mac,
                                     const char16_t* ip, const char16_t* name, void* user);
 
+/** @} */
+
+/** @addtogroup errors
+ *  @{ */
+
 /* ---------------------------------------------------------------------------------------- */
 /* Last-error codes, read with Port_GetLastError after a call has failed                      */
 /* ---------------------------------------------------------------------------------------- */
@@ -124,6 +137,11 @@ typedef void (*NetPrinterCallbackW)(const char16_t* localIp, const char16_t* mac
                                             confirm it; ask the queue before printing again */
 #define VK_ERR_ENCODING 22             /**< text the printer's encoding cannot hold */
 #define VK_ERR_OUT_OF_MEMORY 23        /**< memory ran out */
+
+/** @} */
+
+/** @addtogroup values
+ *  @{ */
 
 /* ---------------------------------------------------------------------------------------- */
 /* Named values of coded arguments and results                                               */
@@ -156,28 +174,28 @@ typedef void (*NetPrinterCallbackW)(const char16_t* localIp, const char16_t* mac
 
 /** @name Alignments (Pos_SetAlignment) */
 /** @{ */
-#define VK_ALIGN_LEFT 0
-#define VK_ALIGN_CENTER 1
-#define VK_ALIGN_RIGHT 2
+#define VK_ALIGN_LEFT 0 /**< against the left margin */
+#define VK_ALIGN_CENTER 1 /**< centred in the print area */
+#define VK_ALIGN_RIGHT 2 /**< against the right edge of the print area */
 /** @} */
 
 /** @name Human-readable line of barcodes (Pos_SetBarcodeHriPosition, Pos_SetBarcodeHriFont) */
 /** @{ */
-#define VK_HRI_NONE 0
-#define VK_HRI_ABOVE 1
-#define VK_HRI_BELOW 2
-#define VK_HRI_BOTH 3
+#define VK_HRI_NONE 0 /**< no human-readable line */
+#define VK_HRI_ABOVE 1 /**< the digits above the bars */
+#define VK_HRI_BELOW 2 /**< the digits below the bars */
+#define VK_HRI_BOTH 3 /**< the digits above and below the bars */
 #define VK_HRI_FONT_LARGE 0 /**< font A, 12 x 24 dots */
 #define VK_HRI_FONT_SMALL 1 /**< font B */
 /** @} */
 
 /** @name Underline (Pos_SetUnderline) and emphasis (Pos_SetEmphasized) */
 /** @{ */
-#define VK_UNDERLINE_OFF 0
-#define VK_UNDERLINE_THIN 1
-#define VK_UNDERLINE_THICK 2
-#define VK_EMPHASIS_OFF 0
-#define VK_EMPHASIS_ON 1
+#define VK_UNDERLINE_OFF 0 /**< no underline */
+#define VK_UNDERLINE_THIN 1 /**< one-dot underline */
+#define VK_UNDERLINE_THICK 2 /**< two-dot underline */
+#define VK_EMPHASIS_OFF 0 /**< normal weight */
+#define VK_EMPHASIS_ON 1 /**< emphasized (bold) */
 /** @} */
 
 /** @name Multi-byte text encodings (Pos_SetMultiByteEncoding, Pos_PrintTextUtf8Bytes) */
@@ -199,9 +217,9 @@ typedef void (*NetPrinterCallbackW)(const char16_t* localIp, const char16_t* mac
 
 /** @name Print density (Pos_SetPrintDensity) */
 /** @{ */
-#define VK_DENSITY_LIGHT 0
-#define VK_DENSITY_NORMAL 1
-#define VK_DENSITY_DARK 2
+#define VK_DENSITY_LIGHT 0 /**< lightest print */
+#define VK_DENSITY_NORMAL 1 /**< the printer's usual density */
+#define VK_DENSITY_DARK 2 /**< darkest print */
 /** @} */
 
 /** @name Page mode: print directions (Pos_SetPageDirection) and placement codes for x and y */
@@ -214,7 +232,7 @@ typedef void (*NetPrinterCallbackW)(const char16_t* localIp, const char16_t* mac
 #define VK_PLACE_CENTER (-2) /**< centred in the page area */
 #define VK_PLACE_END (-3)    /**< against the right (bottom) edge of the page area */
 #define VK_COLOR_WHITE 0     /**< Pos_PageFillRect, Pos_PageDrawRect, Label_DrawRect */
-#define VK_COLOR_BLACK 1
+#define VK_COLOR_BLACK 1 /**< printed dots */
 /** @} */
 
 /** @name Pictures: pixel types, binarization methods and receipt raster forms */
@@ -248,19 +266,24 @@ typedef void (*NetPrinterCallbackW)(const char16_t* localIp, const char16_t* mac
 
 /** @name Serial port settings (Port_OpenCom) */
 /** @{ */
-#define VK_PARITY_NONE 0
-#define VK_PARITY_ODD 1
-#define VK_PARITY_EVEN 2
-#define VK_PARITY_MARK 3
-#define VK_PARITY_SPACE 4
-#define VK_STOPBITS_ONE 0
+#define VK_PARITY_NONE 0 /**< no parity bit */
+#define VK_PARITY_ODD 1 /**< odd parity */
+#define VK_PARITY_EVEN 2 /**< even parity */
+#define VK_PARITY_MARK 3 /**< parity bit always 1 */
+#define VK_PARITY_SPACE 4 /**< parity bit always 0 */
+#define VK_STOPBITS_ONE 0 /**< one stop bit */
 #define VK_STOPBITS_ONE_AND_HALF 1 /**< cannot be done on Linux: the open fails (Windows: as the driver allows) */
-#define VK_STOPBITS_TWO 2
-#define VK_FLOW_NONE 0
-#define VK_FLOW_XONXOFF 1
-#define VK_FLOW_RTSCTS 2
+#define VK_STOPBITS_TWO 2 /**< two stop bits */
+#define VK_FLOW_NONE 0 /**< no flow control */
+#define VK_FLOW_XONXOFF 1 /**< software flow control (XON/XOFF characters) */
+#define VK_FLOW_RTSCTS 2 /**< hardware flow control on the RTS and CTS lines */
 #define VK_FLOW_DSRDTR 3 /**< cannot be done on Linux: the open fails (Windows: DSR output handshake) */
 /** @} */
+
+/** @} */
+
+/** @addtogroup queries
+ *  @{ */
 
 /** @name Results of Pos_QueryPrinterBufferEmpty and Pos_QueryPrintResult */
 /** @{ */
@@ -281,17 +304,22 @@ typedef void (*NetPrinterCallbackW)(const char16_t* localIp, const char16_t* mac
  */
 /** @{ */
 #define VK_STATUS_DRAWER_CLOSED 0x00000004u /**< clear: the drawer is open */
-#define VK_STATUS_OFFLINE 0x00000008u
-#define VK_STATUS_COVER_OPEN 0x00000400u
+#define VK_STATUS_OFFLINE 0x00000008u /**< set: the printer is offline */
+#define VK_STATUS_COVER_OPEN 0x00000400u /**< set: the cover is open */
 #define VK_STATUS_FEED_BUTTON 0x00000800u /**< the feed button is pressed */
-#define VK_STATUS_PAPER_OUT 0x00002000u
-#define VK_STATUS_ERROR 0x00004000u
-#define VK_STATUS_CUTTER_ERROR 0x00080000u
-#define VK_STATUS_UNRECOVERABLE_ERROR 0x00200000u
+#define VK_STATUS_PAPER_OUT 0x00002000u /**< set: printing stopped for lack of paper */
+#define VK_STATUS_ERROR 0x00004000u /**< set: an error occurred */
+#define VK_STATUS_CUTTER_ERROR 0x00080000u /**< set: the cutter failed */
+#define VK_STATUS_UNRECOVERABLE_ERROR 0x00200000u /**< set: an error that stops the printer */
 #define VK_STATUS_TEMPERATURE_OR_VOLTAGE 0x00400000u /**< head temperature or voltage out of range */
 #define VK_STATUS_PAPER_NEAR_END 0x0C000000u /**< both bits set: the paper is nearly used up */
 #define VK_STATUS_PAPER_TAKEN 0x04000000u /**< clear: the printed paper has not been taken */
 /** @} */
+
+/** @} */
+
+/** @addtogroup ports
+ *  @{ */
 
 /* ---------------------------------------------------------------------------------------- */
 /* Opening ports. Each returns a new handle, or null when the port cannot be opened or 100   */
@@ -493,6 +521,11 @@ VKPRINTER_API int Port_ParseUri(const char* uri, VKPortUri* out);
  */
 VKPRINTER_API PrinterHandle* Port_OpenUri(const char* uri);
 
+/** @} */
+
+/** @addtogroup portcalls
+ *  @{ */
+
 /* ---------------------------------------------------------------------------------------- */
 /* Port-level calls                                                                          */
 /* ---------------------------------------------------------------------------------------- */
@@ -604,6 +637,11 @@ VKPRINTER_API const char* Port_GetVersion(void);
 /** Passes four options to a Bluetooth low-energy port; does nothing on other ports. */
 VKPRINTER_API void Port_SetBleOptions(PrinterHandle* handle, int a, int b, int c, int d);
 
+/** @} */
+
+/** @addtogroup errors
+ *  @{ */
+
 /* ---------------------------------------------------------------------------------------- */
 /* Why a call failed, and the library's diagnostic lines                                     */
 /* ---------------------------------------------------------------------------------------- */
@@ -647,6 +685,11 @@ typedef void (*VKLogCallback)(const char* line, void* user);
  * @param user in: passed to the callback as it stands
  */
 VKPRINTER_API void Port_SetLogCallback(VKLogCallback callback, void* user);
+
+/** @} */
+
+/** @addtogroup listing
+ *  @{ */
 
 /* ---------------------------------------------------------------------------------------- */
 /* Listing ports                                                                             */
@@ -715,6 +758,11 @@ VKPRINTER_API int Port_EnumUsb(char16_t* buffer, int sizeBytes, int* required);
  * @return number of entries written
  */
 VKPRINTER_API int Port_EnumUsbVidPid(char16_t* buffer, int sizeBytes, int* required);
+
+/** @} */
+
+/** @addtogroup printing
+ *  @{ */
 
 /* ---------------------------------------------------------------------------------------- */
 /* Receipt printer commands                                                                  */
@@ -997,6 +1045,11 @@ VKPRINTER_API int Pos_PrintQRCodeWithVersion(PrinterHandle* handle, int version,
 VKPRINTER_API int Pos_PrintHorizontalLines(PrinterHandle* handle, int count, const int* starts,
                                            const int* ends);
 
+/** @} */
+
+/** @addtogroup pictures
+ *  @{ */
+
 /**
  * Prints a picture as a raster bit image: converts the pixels to one dot per pixel and sends
  * the whole picture in one write, waiting up to 10 minutes for the port.
@@ -1025,6 +1078,11 @@ VKPRINTER_API int Pos_PrintHorizontalLines(PrinterHandle* handle, int count, con
 VKPRINTER_API int Pos_PrintPicture(PrinterHandle* handle, const unsigned char* pixels,
                                    int byteCount, int width, int height, int stride,
                                    int pixelType, int binarizeMethod, int commandKind);
+
+/** @} */
+
+/** @addtogroup pagemode
+ *  @{ */
 
 /**
  * Tells the handle how many dots its printer prints across the paper: 384 for 58 mm paper
@@ -1187,6 +1245,11 @@ VKPRINTER_API int Pos_PageDrawRect(PrinterHandle* handle, int x, int y, int widt
 VKPRINTER_API int Pos_PageFillRect(PrinterHandle* handle, int x, int y, int width, int height,
                                    int color);
 
+/** @} */
+
+/** @addtogroup settings
+ *  @{ */
+
 /** Switches black-mark paper handling on. @param handle in: the printer @return 1 or 0 */
 VKPRINTER_API int Pos_EnableBlackMarkMode(PrinterHandle* handle);
 
@@ -1229,6 +1292,11 @@ VKPRINTER_API int Pos_SetPrintDensity(PrinterHandle* handle, int density);
  */
 VKPRINTER_API int Pos_SetPrintHeatPara(PrinterHandle* handle, int heatDots, int onTimeUs,
                                        int offTimeUs);
+
+/** @} */
+
+/** @addtogroup queries
+ *  @{ */
 
 /* ---------------------------------------------------------------------------------------- */
 /* Receipt printer queries                                                                   */
@@ -1276,6 +1344,11 @@ VKPRINTER_API int Pos_QueryPrinterBufferEmpty(PrinterHandle* handle, int timeout
  *         or a failure code
  */
 VKPRINTER_API int Pos_QueryPrintResult(PrinterHandle* handle, int timeoutMs);
+
+/** @} */
+
+/** @addtogroup labels
+ *  @{ */
 
 /* ---------------------------------------------------------------------------------------- */
 /* Label printer commands                                                                    */
@@ -1375,12 +1448,21 @@ VKPRINTER_API int Label_CalibrateLabel(PrinterHandle* handle);
 /** Feeds one label. @param handle in: the printer @return 1 or 0 */
 VKPRINTER_API int Label_FeedLabel(PrinterHandle* handle);
 
+/** @} */
+
+/** @addtogroup compat
+ *  @{ */
+
 /* ---------------------------------------------------------------------------------------- */
 /* Second names                                                                              */
 /* ---------------------------------------------------------------------------------------- */
 /*
  * Compat_<name> takes exactly the arguments of <name>, calls it and returns its result; one
  * row per entry point: X(target name, parameters, arguments).
+ */
+/**
+ * The second names, one row per entry point: X(target name, (parameters), (arguments)). Each
+ * Compat_ function is declared below and defined in the library from this one list.
  */
 #define VKPRINTER_COMPAT_ENTRIES(X)                                                            \
     X(Pos_FeedDots, (PrinterHandle * h, int dots), (h, dots))                                  \
@@ -1443,10 +1525,16 @@ VKPRINTER_API int Label_FeedLabel(PrinterHandle* handle);
     X(Label_PageEnd, (PrinterHandle * h), (h))                                                 \
     X(Label_PagePrint, (PrinterHandle * h, int copies), (h, copies))
 
+/** Declares one Compat_ entry of VKPRINTER_COMPAT_ENTRIES; undefined again at once. */
 #define VKPRINTER_DECLARE_COMPAT(target, parameters, arguments) \
     VKPRINTER_API int Compat_##target parameters;
 VKPRINTER_COMPAT_ENTRIES(VKPRINTER_DECLARE_COMPAT)
 #undef VKPRINTER_DECLARE_COMPAT
+
+/** @} */
+
+/** @addtogroup listing
+ *  @{ */
 
 /* ---------------------------------------------------------------------------------------- */
 /* Network printer discovery                                                                 */
@@ -1490,6 +1578,8 @@ VKPRINTER_API int Port_DiscoverNetPrinters(int timeoutMs, const int* stop,
  */
 VKPRINTER_API int Port_DiscoverNetPrintersW(int timeoutMs, const int* stop,
                                             NetPrinterCallbackW callback, void* user);
+
+/** @} */
 
 #ifdef __cplusplus
 }

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "AppTestEnvironment.h"
+#include "ErrorSentences.h"
 #include "FunctionTestCatalogue.h"
 #include "FunctionTests.h"
 #include "JobQueue.h"
@@ -658,4 +659,128 @@ TEST(WindowLanguage, HeatDialogLabelsAreNotCutOff) {
     QCoreApplication::installTranslator(&installedTranslator());
     EXPECT_FALSE(prepareSetPrintHeatPara());
     EXPECT_TRUE(cut.empty()) << cut.front();
+}
+
+namespace {
+
+// The English window for its lifetime, even when an assertion leaves the test early.
+class EnglishWindow {
+public:
+    EnglishWindow() { QCoreApplication::removeTranslator(&installedTranslator()); }
+    ~EnglishWindow() { QCoreApplication::installTranslator(&installedTranslator()); }
+};
+
+}  // namespace
+
+// Every failure code has its own sentence in both languages; the Chinese window leads with its
+// sentence and keeps the library's (which names the port) as the detail, the English window
+// shows the library's alone.
+TEST(WindowLanguage, FailureReasonsAreInTheWindowsLanguageWithTheLibrarysSentenceBeside) {
+    ASSERT_TRUE(installedResources().catalogueLoaded);
+    const QString library = QStringLiteral("cannot open /dev/ttyS9: no such device");
+    QStringList chinese;
+    for (int code = VK_ERR_INVALID_ARGUMENT; code <= VK_ERR_OUT_OF_MEMORY; ++code) {
+        const QString sentence = errorSentence(code);
+        EXPECT_FALSE(sentence.isEmpty()) << "code " << code;
+        EXPECT_FALSE(looksUntranslated(sentence)) << "code " << code << ": " << str(sentence);
+        EXPECT_FALSE(chinese.contains(sentence)) << "code " << code << " shares a sentence";
+        chinese << sentence;
+        const FailureReason reason = failureReason(code, library);
+        EXPECT_EQ(reason.sentence, sentence) << "code " << code;
+        EXPECT_EQ(reason.detail, library) << "code " << code;
+        EXPECT_EQ(reason.lines(), sentence + "\n" + library) << "code " << code;
+    }
+    // A code newer than the table still gets a sentence in the window's language.
+    EXPECT_FALSE(looksUntranslated(errorSentence(999))) << str(errorSentence(999));
+    EXPECT_TRUE(errorSentence(999).contains("999"));
+    EXPECT_TRUE(failureReason(VK_ERR_NONE, QString()).sentence.isEmpty());
+
+    EnglishWindow english;
+    for (int code = VK_ERR_INVALID_ARGUMENT; code <= VK_ERR_OUT_OF_MEMORY; ++code) {
+        EXPECT_TRUE(looksUntranslated(errorSentence(code))) << "code " << code;
+        const FailureReason reason = failureReason(code, library);
+        EXPECT_EQ(reason.sentence, library) << "code " << code;
+        EXPECT_TRUE(reason.detail.isEmpty()) << "code " << code;
+    }
+    EXPECT_EQ(str(failureReason(VK_ERR_NOT_FOUND, QString()).sentence),
+              str(errorSentence(VK_ERR_NOT_FOUND)))
+        << "no sentence from the library: the window's own";
+}
+
+// The query results stay English in the box text in both languages (exact, as specified); the
+// Chinese window translates each line for the detail, the English one adds none.
+TEST(WindowLanguage, QueryResultLinesGetAChineseTranslationLineByLine) {
+    QStringList results;
+    // Every status line once: 0x0C686C08 sets all conditions but "not taken out", which 0x04 shows.
+    for (int status : {0x0C686C08, 0x00000004, -1})
+        results << printerStatusText(status);
+    for (int code : {0, -1, -2, -3, -4, -102, -103})
+        results << bufferEmptyText(code) << printResultText(code);
+    for (const QString& english : results) {
+        const QString translated = resultTextTranslation(english);
+        EXPECT_FALSE(translated.isEmpty()) << str(english);
+        EXPECT_FALSE(looksUntranslated(translated)) << str(translated);
+        EXPECT_EQ(translated.split('\n').size(),
+                  english.split("\r\n", Qt::SkipEmptyParts).size())
+            << str(english) << " -> " << str(translated);
+    }
+    EXPECT_TRUE(resultTextTranslation(printerStatusText(0x12121216)).startsWith(
+        QString::fromUtf8("查询成功 16 12 12 12")));
+
+    EnglishWindow english;
+    for (const QString& text : results)
+        EXPECT_TRUE(resultTextTranslation(text).isEmpty()) << str(text);
+}
+
+// What the operator reads after a failed call, through the real paths: the Write failed box,
+// a failed query's box and the status line of a failed open.
+TEST(WindowLanguage, FailedCallsAreExplainedInChineseWithTheLibrarysSentenceBeside) {
+    ScopedTestDialogs dialogs;
+    dialogs->onMessage = recordBox;
+    shownBoxes.clear();
+    ASSERT_EQ(Port_Write(nullptr, "x", 1, 100), -1);
+    const std::string library = Port_GetLastErrorText();
+    ASSERT_FALSE(library.empty());
+    presentWriteFailed();
+    testQueryPrinterBufferEmpty(nullptr);
+    const std::string queryLibrary = Port_GetLastErrorText();
+    ASSERT_EQ(shownBoxes.size(), 2u);
+    for (size_t i = 0; i < shownBoxes.size(); ++i) {
+        const QStringList lines = shownBoxes[i].detail.split('\n');
+        ASSERT_GE(lines.size(), 2) << str(shownBoxes[i].detail);
+        EXPECT_FALSE(looksUntranslated(lines.front())) << str(shownBoxes[i].detail);
+        EXPECT_EQ(str(lines.back()), i == 0 ? library : queryLibrary)
+            << "the library's sentence stays as the detail";
+    }
+    EXPECT_EQ(str(shownBoxes[0].text), "Write failed");
+    EXPECT_EQ(str(shownBoxes[0].detail.section('\n', 0, 0)),
+              str(QString::fromUtf8("写入失败：") + errorSentence(VK_ERR_INVALID_HANDLE)));
+    EXPECT_EQ(str(shownBoxes[1].text), "Port closed");
+
+    {
+        EnglishWindow english;
+        shownBoxes.clear();
+        ASSERT_EQ(Port_Write(nullptr, "x", 1, 100), -1);
+        presentWriteFailed();
+        ASSERT_EQ(shownBoxes.size(), 1u);
+        EXPECT_EQ(str(shownBoxes[0].detail), library) << "English: the library's sentence alone";
+    }
+
+    const unsigned short refused = closedLoopbackPort();
+    ASSERT_NE(refused, 0);
+    Widget widget(dialogs.presenter());
+    widget.show();
+    widget.findChild<QRadioButton*>("rbTcp")->click();
+    widget.findChild<QComboBox*>("cbxNetPrinterIP")->setEditText("127.0.0.1");
+    widget.findChild<QLineEdit*>("lineEditTcpPort")->setText(QString::number(refused));
+    widget.findChild<QAbstractButton*>("btnOpenPort")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !widget.isOpening(); }, 15000));
+    const QLabel* status = widget.findChild<QLabel*>("labelPortStatus");
+    EXPECT_FALSE(looksUntranslated(status->text())) << str(status->text());
+    EXPECT_TRUE(status->text().contains("127.0.0.1:" + QString::number(refused)))
+        << str(status->text());
+    EXPECT_TRUE(status->text().contains(errorSentence(VK_ERR_CONNECTION_REFUSED)))
+        << str(status->text());
+    EXPECT_TRUE(status->toolTip().contains("refused")) << str(status->toolTip());
+    widget.close();
 }
