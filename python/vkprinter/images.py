@@ -69,8 +69,8 @@ def _from_pillow(image: Any, width: Optional[int] = None,
     gray = image.convert("L")
     if width is not None or height is not None:
         gray = gray.resize(_target_size(gray.size, width, height), _box_filter())
-    width, height = gray.size
-    return gray.tobytes(), width, height
+    final_width, final_height = gray.size
+    return gray.tobytes(), int(final_width), int(final_height)
 
 
 def _target_size(size: Tuple[int, int], width: Optional[int],
@@ -79,10 +79,13 @@ def _target_size(size: Tuple[int, int], width: Optional[int],
         if value is not None and value < 1:
             raise ValueError("width and height must be at least 1")
     old_width, old_height = size
+    if width is None and height is None:
+        return old_width, old_height
     if width is None:
-        width = max(1, round(old_width * height / old_height)) if old_height else 1
+        assert height is not None
+        return (max(1, round(old_width * height / old_height)) if old_height else 1), height
     if height is None:
-        height = max(1, round(old_height * width / old_width)) if old_width else 1
+        return width, (max(1, round(old_height * width / old_width)) if old_width else 1)
     return width, height
 
 

@@ -289,14 +289,16 @@ std::vector<Row> Rows() {
                   "\"cutter_error\": false, \"unrecoverable_error\": false, \"temperature_or_voltage\": false, "
                   "\"paper_near_end\": false, \"paper_not_taken\": false}\n", "",
                   [](VirtualPrinter& p) { p.SetStatusBytes({{0x16, 0x32, 0x12, 0x16}}); }},
-        // --cut ends a printing job with the cut subcommand's bytes.
+        // --cut ends a printing job with the cut subcommand's bytes: the feed past the cutter
+        // (ESC J 96), then the cut.
         /* 50 */ {50, "textCut", {"text", "Hi", "--cut", "--port", "{port}"}, "", 0,
-                  Hex("1C 26 1B 39 01") + Ascii("Hi\n") + Hex("1B 69"), "", ""},
-        /* 51 */ {51, "qrCutPartial", {"qr", "AB", "--cut", "partial", "--port", "{port}"}, "", 0, kQrAB + Hex("1B 6D"), "", ""},
+                  Hex("1C 26 1B 39 01") + Ascii("Hi\n") + Hex("1B 4A 60 1B 69"), "", ""},
+        /* 51 */ {51, "qrCutPartial", {"qr", "AB", "--cut", "partial", "--port", "{port}"}, "", 0,
+                  kQrAB + Hex("1B 4A 60 1B 6D"), "", ""},
         /* 52 */ {52, "imageCutEqualsPartial", {"image", "{dir}/half.pgm", "--method", "threshold", "--cut=partial",
-                  "--port", "{port}"}, "", 0, kHalfBlackRaster + Hex("1B 6D"), "", ""},
+                  "--port", "{port}"}, "", 0, kHalfBlackRaster + Hex("1B 4A 60 1B 6D"), "", ""},
         /* 53 */ {53, "barcodeCutFull", {"barcode", "code39", "39", "--cut", "full", "--port", "{port}"}, "", 0,
-                  Hex("1D 6B 45 02 33 39 1B 69"), "", ""},
+                  Hex("1D 6B 45 02 33 39 1B 4A 60 1B 69"), "", ""},
         /* 54 */ {54, "badCutWord", {"text", "a", "--cut=half", "--port", "{port}"}, "", 2, {}, "",
                   "vkprint: --cut takes full|partial, not \"half\"\nTry 'vkprint text --help'.\n"},
         // A usage error points to the help of the subcommand it is about.
