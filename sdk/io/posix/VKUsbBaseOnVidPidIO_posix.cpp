@@ -32,10 +32,5 @@ bool VKUsbBaseOnVidPidIO_posix::OpenByIds(unsigned vendorId, unsigned productId)
         error_.Set(VK_ERR_NOT_FOUND, NoPrinterWithIds(vendorId, productId));
         return false;
     }
-    if (!OpenUsblp(path, "Port_EnumUsbVidPid")) return false;
-    SetChunkSize(kChunkSize);
-    if (StartReader()) return true;
-    error_.Set("open " + path + ": no reader thread could be started");
-    ReleaseDevice();
-    return false;
+    return OpenUsbPrinter(path, "Port_EnumUsbVidPid", kChunkSize);
 }

@@ -6,10 +6,10 @@
 #include <mutex>
 #include <string>
 
-#include "io/posix/UsblpDeviceBase_posix.h"
+#include "io/DevicePort.h"
 #include "io/VKUsbBaseOnVidPidIO.h"
 
-class VKUsbBaseOnVidPidIO_posix : public UsblpDeviceBase_posix, public VKUsbBaseOnVidPidIO {
+class VKUsbBaseOnVidPidIO_posix : public UsbPrinterPort, public VKUsbBaseOnVidPidIO {
 public:
     // The sysfs root is a parameter so tests can use a fixture tree.
     explicit VKUsbBaseOnVidPidIO_posix(std::string sysfsRoot = "/sys");

@@ -74,20 +74,5 @@ bool VKUsbBaseOnVidPidIO_win::OpenByIds(unsigned vendorId, unsigned productId) {
         error_.Set(VK_ERR_NOT_FOUND, NoPrinterWithIds(vendorId, productId));
         return false;
     }
-    if (!OpenDevice(path, "USB printer", "Port_EnumUsbVidPid")) return false;
-    ForgetUsbPrinterState(path);
-    SetChunkSize(kChunkSize);
-    if (StartReader()) return true;
-    error_.Set("open " + path + ": no reader thread could be started");
-    ReleaseDevice();
-    return false;
-}
-
-int VKUsbBaseOnVidPidIO_win::ReadRaw(unsigned char* buffer, int length, unsigned timeoutMs,
-                                     const std::atomic<bool>* cancel) {
-    return UsbPrinterReadRaw(buffer, length, timeoutMs, cancel);
-}
-
-int VKUsbBaseOnVidPidIO_win::Read(unsigned char* buffer, int length, unsigned timeoutMs) {
-    return UsbPrinterRead(buffer, length, timeoutMs);
+    return OpenUsbPrinter(path, "Port_EnumUsbVidPid", kChunkSize);
 }

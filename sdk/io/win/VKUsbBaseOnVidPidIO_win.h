@@ -6,10 +6,10 @@
 #include <mutex>
 #include <string>
 
-#include "io/win/AsyncFileIOBase_win.h"
+#include "io/DevicePort.h"
 #include "io/VKUsbBaseOnVidPidIO.h"
 
-class VKUsbBaseOnVidPidIO_win : public AsyncFileIOBase_win, public VKUsbBaseOnVidPidIO {
+class VKUsbBaseOnVidPidIO_win : public UsbPrinterPort, public VKUsbBaseOnVidPidIO {
 public:
     static constexpr int kListBufferSize = 1000;
 
@@ -17,10 +17,6 @@ public:
     ~VKUsbBaseOnVidPidIO_win() override;
 
     bool OpenByIds(unsigned vendorId, unsigned productId) override;
-    // As VKUsbIO_win: a printer that cannot talk back stops the reader, not the port.
-    int ReadRaw(unsigned char* buffer, int length, unsigned timeoutMs,
-                const std::atomic<bool>* cancel) override;
-    int Read(unsigned char* buffer, int length, unsigned timeoutMs) override;
 
     // The device the last open chose, or empty.
     std::string DevicePath() const;
