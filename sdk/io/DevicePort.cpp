@@ -5,10 +5,13 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <new>
 #include <thread>
 
 #include "base/DiagnosticLog.h"
 #include "base/FailureReasons.h"
+#include "base/ThreadLastError.h"
+#include "io/SerialWriteCap.h"
 
 namespace {
 
@@ -124,8 +127,13 @@ void DevicePort::NoteWriteFailure(int error, bool hungUp) {
     if ((hungUp || OsDevice::IsGoneError(error)) && !ReaderRunning()) SafeClose();
 }
 
-int DevicePort::WriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs) {
+unsigned DevicePort::PromptWriteMs(int) const { return kPromptWriteMs; }
+
+int DevicePort::WriteRaw(const unsigned char* bytes, int length, unsigned requestedMs) {
     if (length < 0 || (length > 0 && !bytes)) return -1;
+    const unsigned timeoutMs = requestedMs == 0 && OsDevice::kWritesCompleteWhenTaken
+                                   ? PromptWriteMs(length)
+                                   : requestedMs;
     int failure = 0;
     bool hungUp = false;
     int written = 0;
@@ -193,6 +201,22 @@ int DevicePort::WriteRaw(const unsigned char* bytes, int length, unsigned timeou
     // Outside the use: closing a port whose device is gone waits for every use to end.
     NoteWriteFailure(failure, hungUp);
     return written > 0 ? written : -1;
+}
+
+int DevicePort::WriteCapped(const unsigned char* bytes, int length, unsigned timeoutMs,
+                            unsigned capMs) {
+    // 0 takes only what the device takes at once: nothing to cap.
+    if (timeoutMs == 0 || timeoutMs <= capMs) return DevicePort::WriteRaw(bytes, length, timeoutMs);
+    const unsigned long before = ThreadLastError::Sequence();
+    const int written = DevicePort::WriteRaw(bytes, length, capMs);
+    const bool hungUp = (ThreadLastError::Sequence() != before && ThreadLastError::FromPort() &&
+                         ThreadLastError::Code() == VK_ERR_CONNECTION_CLOSED) ||
+                        (!IsOpen() && error_.Code() == VK_ERR_CONNECTION_CLOSED);
+    if (written >= 0 && written < length && !hungUp) {
+        const FailureMeaning meaning = SerialWriteCap::CutShort(written, length, capMs);
+        error_.Set(meaning.code, meaning.reason);
+    }
+    return written;
 }
 
 int DevicePort::ClosedRead(const std::atomic<bool>* cancel) {
@@ -297,13 +321,38 @@ int DevicePort::PauseRead(unsigned timeoutMs, const std::atomic<bool>* cancel) {
 
 // ------------------------------------------------------------------------------ USB printer
 
+void UsbPrinterPort::KeepPath(const std::string& path) {
+    std::lock_guard<std::mutex> lock(pathMutex_);
+    path_ = path;
+}
+
+std::string UsbPrinterPort::DevicePath() const {
+    std::lock_guard<std::mutex> lock(pathMutex_);
+    return path_;
+}
+
+bool UsbPrinterPort::OpenChosenPrinter(const std::function<std::string()>& find,
+                                       const std::string& notFound, const char* listCall,
+                                       unsigned chunk) {
+    std::string path;
+    try {
+        path = find();
+    } catch (const std::bad_alloc&) {
+        error_.Set(VK_ERR_OUT_OF_MEMORY, "open by ids: out of memory");
+        return false;
+    }
+    KeepPath(path);
+    if (path.empty()) {
+        error_.Set(VK_ERR_NOT_FOUND, notFound);
+        return false;
+    }
+    return OpenUsbPrinter(path, listCall, chunk);
+}
+
 bool UsbPrinterPort::OpenUsbPrinter(const std::string& path, const char* listCall,
                                     unsigned chunk) {
+    KeepPath(path);
     if (!OpenDevice(path, "USB printer", listCall)) return false;
-    {
-        std::lock_guard<std::mutex> lock(pathMutex_);
-        path_ = path;
-    }
     cannotTalkBack_.store(false);
     readFailuresInARow_ = 0;
     SetChunkSize(chunk);

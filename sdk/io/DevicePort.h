@@ -8,6 +8,7 @@
 #define VK_IO_DEVICEPORT_H
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -30,10 +31,22 @@ public:
     void Delay(unsigned milliseconds) override;  // sleeps the calling thread
 
     // Writes every byte unless the time-out passes first (0: only what the device takes at
-    // once, on every system): the bytes written so far. -1 when the port is not open, or
+    // once; where writes complete only once taken, what it completes within PromptWriteMs):
+    // the bytes written so far. -1 when the port is not open, or
     // closes or fails before anything was written. May block up to the time-out.
     int WriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs) override;
     void Cancel() override;  // also wakes a write waiting for the device
+    // The bound of a write with time-out 0 where writes complete only once the device took
+    // the bytes: kPromptWriteMs, plus what the transport knows the bytes take on their way.
+    // Cancelling such a write at once proved unreliable (Wine may never complete the
+    // cancelled operation).
+    virtual unsigned PromptWriteMs(int length) const;
+    static constexpr unsigned kPromptWriteMs = 200;
+    // WriteRaw bounded by the device's own cap as well (a serial printer that holds XOFF or
+    // drops CTS must not keep a writer for the caller's whole time-out): a write the cap cut
+    // short keeps "write incomplete" with the count as its reason, one cut short by a
+    // hang-up (seen by this write or by the reader) keeps the hang-up.
+    int WriteCapped(const unsigned char* bytes, int length, unsigned timeoutMs, unsigned capMs);
     // Waits up to the time-out (0: no limit) for bytes: the count; 0 when cancelled or
     // nothing came; -1 when the device failed, hung up or the port closed. Blocks.
     int ReadRaw(unsigned char* buffer, int length, unsigned timeoutMs,
@@ -119,6 +132,9 @@ public:
                 const std::atomic<bool>* cancel) override;
     int Read(unsigned char* buffer, int length, unsigned timeoutMs) override;
 
+    // The device the last open chose (also when it failed to open), or empty.
+    std::string DevicePath() const;
+
     // The printer said it cannot send anything back (reads were refused since the open).
     bool CannotTalkBack() const { return cannotTalkBack_.load(); }
     bool CanReadAnswers() override { return !cannotTalkBack_.load() && IsReadable(); }
@@ -128,11 +144,16 @@ protected:
     // Opens the printer at path, forgets what the last one said and starts the reader
     // (chunk); listCall names the call that lists such devices.
     bool OpenUsbPrinter(const std::string& path, const char* listCall, unsigned chunk);
+    // Opens the printer find() chooses (it may throw std::bad_alloc); one it finds none for
+    // fails with VK_ERR_NOT_FOUND and notFound as the reason.
+    bool OpenChosenPrinter(const std::function<std::string()>& find, const std::string& notFound,
+                           const char* listCall, unsigned chunk);
 
 private:
     void NoteCannotTalkBack();
+    void KeepPath(const std::string& path);
 
-    std::mutex pathMutex_;
+    mutable std::mutex pathMutex_;
     std::string path_;  // guarded by pathMutex_
     std::atomic<bool> cannotTalkBack_{false};
     int readFailuresInARow_ = 0;  // reader thread only

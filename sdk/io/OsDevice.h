@@ -105,7 +105,8 @@ public:
     Transfer Read(Handle device, unsigned char* buffer, int length, int waitMs,
                   const std::atomic<bool>* cancel);
     // Waits on the wake-up events alone: Ready is never reported, TimedOut after timeoutMs.
-    WaitResult Pause(int timeoutMs, const std::atomic<bool>* cancel, CancelWatch watch = {nullptr, 0});
+    WaitResult Pause(int timeoutMs, const std::atomic<bool>* cancel,
+                     CancelWatch watch = {nullptr, 0});
     // Waits for a system object beside the wake-up events: an event handle to be signalled
     // on Windows, a descriptor to become readable on Linux. A use must be held. Blocks.
     WaitResult WaitForObject(Handle object, int timeoutMs, const std::atomic<bool>* cancel,
@@ -113,6 +114,9 @@ public:
     // Waits, bounded, until the device has taken every byte written; false when the bound
     // passed first. Windows writes complete only once taken, so there it is true at once.
     bool WaitDrained(Handle device, int timeoutMs);
+    // Whether a write completes only once the device took the bytes (Windows), so one that
+    // is to take only what goes at once needs a moment before it is cancelled.
+    static const bool kWritesCompleteWhenTaken;
 
     // Whether a write error means the device is gone (a port no reader watches closes).
     static bool IsGoneError(int error);

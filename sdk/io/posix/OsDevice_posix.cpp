@@ -12,11 +12,10 @@
 #include <climits>
 
 #include "base/LastErrorText.h"
-#include "io/posix/WakeupEvent_posix.h"
+#include "io/posix/WakeupSet_posix.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 int AsFd(OsDevice::Handle device) { return static_cast<int>(device); }
 
@@ -59,53 +58,13 @@ OsDevice::Status StatusOf(OsDevice::WaitResult woke) {
 
 }  // namespace
 
-struct OsDevice::Events {
-    WakeupEvent closing;
-    WakeupEvent interrupt;
-    WakeupEvent cancel;
+// The waits report in WakeupSet's terms, which match these one for one.
+static_assert(WakeupSet::SameOrder<OsDevice::WaitResult>(), "one order of wait results");
 
-    // Waits until fd (-1: none) is ready for `events`, timeoutMs passes (negative: no
-    // limit), the device starts closing, the cancel flag is raised and Interrupt called, or
-    // the watch is raised.
-    WaitResult Wait(int fd, short events, int timeoutMs, const std::atomic<bool>* cancelFlag,
-                    CancelWatch watch) {
-        const Clock::time_point end =
-            Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-        for (;;) {
-            if (cancelFlag && cancelFlag->load()) return WaitResult::Interrupted;
-            if (watch.Raised()) return WaitResult::Interrupted;
-            // Unused slots carry -1, which poll() skips.
-            pollfd fds[4] = {{fd, events, 0},
-                             {closing.Descriptor(), POLLIN, 0},
-                             {cancelFlag ? interrupt.Descriptor() : -1, POLLIN, 0},
-                             {watch.sequence ? cancel.Descriptor() : -1, POLLIN, 0}};
-            int wait = -1;
-            if (timeoutMs >= 0) {
-                const auto left =
-                    std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
-                wait = left > 0 ? static_cast<int>(left) : 0;
-            }
-            const int ready = ::poll(fds, 4, wait);
-            if (ready < 0) {
-                if (errno == EINTR) continue;
-                return WaitResult::Failed;
-            }
-            if (fds[1].revents) return WaitResult::Closing;
-            if (cancelFlag && fds[2].revents) {
-                if (cancelFlag->load()) return WaitResult::Interrupted;
-                interrupt.Drain();  // left over from an earlier stop; keep waiting
-                continue;
-            }
-            if (watch.sequence && fds[3].revents) {
-                if (watch.Raised()) return WaitResult::Interrupted;
-                // Left over from a cancel before this operation. Writes on one device are
-                // serialised, so no other watcher misses it.
-                cancel.Drain();
-                continue;
-            }
-            if (fds[0].revents) return WaitResult::Ready;
-            if (ready == 0 && timeoutMs >= 0 && Clock::now() >= end) return WaitResult::TimedOut;
-        }
+struct OsDevice::Events : WakeupSet {
+    WaitResult WaitFor(int fd, short events, int timeoutMs, const std::atomic<bool>* cancelFlag,
+                       CancelWatch watch) {
+        return static_cast<WaitResult>(Wait(fd, events, timeoutMs, cancelFlag, watch));
     }
 };
 
@@ -159,14 +118,7 @@ OsDevice::Handle OsDevice::OpenSystem(const std::string& path, const char* kind,
 
 bool OsDevice::AttachEvents(int* error) {
     if (!events_) events_.reset(new Events);
-    if (!events_->closing.Create() || !events_->interrupt.Create() || !events_->cancel.Create()) {
-        *error = errno;
-        return false;
-    }
-    events_->closing.Drain();
-    events_->interrupt.Drain();
-    events_->cancel.Drain();
-    return true;
+    return events_->Prepare(error);
 }
 
 void OsDevice::SignalClosing() { events_->closing.Signal(); }
@@ -202,8 +154,9 @@ OsDevice::Transfer OsDevice::Write(Handle device, const unsigned char* bytes, in
         // looks ready: the caller pauses instead of asking again at once.
         if (afterReady) return Step(Status::Empty);
         if (waitMs == 0) return Step(Status::TimedOut);
-        const WaitResult woke = events_->Wait(AsFd(device), POLLOUT, waitMs, nullptr, watch);
-        if (woke != WaitResult::Ready) return Step(StatusOf(woke), 0, woke == WaitResult::Failed ? errno : 0);
+        const WaitResult woke = events_->WaitFor(AsFd(device), POLLOUT, waitMs, nullptr, watch);
+        if (woke != WaitResult::Ready)
+            return Step(StatusOf(woke), 0, woke == WaitResult::Failed ? errno : 0);
         afterReady = true;
     }
 }
@@ -229,20 +182,22 @@ OsDevice::Transfer OsDevice::Read(Handle device, unsigned char* buffer, int leng
         }
         if (afterReady) return Step(Status::Empty);
         if (waitMs == 0) return Step(Status::TimedOut);
-        const WaitResult woke = events_->Wait(AsFd(device), POLLIN, waitMs, cancel, {nullptr, 0});
-        if (woke != WaitResult::Ready) return Step(StatusOf(woke), 0, woke == WaitResult::Failed ? errno : 0);
+        const WaitResult woke =
+            events_->WaitFor(AsFd(device), POLLIN, waitMs, cancel, {nullptr, 0});
+        if (woke != WaitResult::Ready)
+            return Step(StatusOf(woke), 0, woke == WaitResult::Failed ? errno : 0);
         afterReady = true;
     }
 }
 
 OsDevice::WaitResult OsDevice::Pause(int timeoutMs, const std::atomic<bool>* cancel,
                                      CancelWatch watch) {
-    return events_->Wait(-1, 0, timeoutMs, cancel, watch);
+    return events_->WaitFor(-1, 0, timeoutMs, cancel, watch);
 }
 
 OsDevice::WaitResult OsDevice::WaitForObject(Handle object, int timeoutMs,
                                              const std::atomic<bool>* cancel, int* error) {
-    const WaitResult woke = events_->Wait(AsFd(object), POLLIN, timeoutMs, cancel, {nullptr, 0});
+    const WaitResult woke = events_->WaitFor(AsFd(object), POLLIN, timeoutMs, cancel, {nullptr, 0});
     if (woke == WaitResult::Failed && error) *error = errno;
     return woke;
 }
@@ -250,9 +205,11 @@ OsDevice::WaitResult OsDevice::WaitForObject(Handle object, int timeoutMs,
 bool OsDevice::WaitDrained(Handle device, int timeoutMs) {
     // A printer device reports POLLOUT once the transfer it took is done; a device that
     // cannot be polled reports it at once.
-    return events_->Wait(AsFd(device), POLLOUT, timeoutMs, nullptr, {nullptr, 0}) !=
+    return events_->WaitFor(AsFd(device), POLLOUT, timeoutMs, nullptr, {nullptr, 0}) !=
            WaitResult::TimedOut;
 }
+
+const bool OsDevice::kWritesCompleteWhenTaken = false;
 
 bool OsDevice::IsGoneError(int error) { return error == EIO || error == ENODEV || error == ENXIO; }
 

@@ -11,7 +11,6 @@
 #include <cstdlib>
 
 #include "base/FailureReasons.h"
-#include "base/ThreadLastError.h"
 
 namespace {
 
@@ -226,18 +225,5 @@ bool VKComIO_posix::SetBaudRate(int baudRate) {
 unsigned VKComIO_posix::WriteCapMs(int length) const { return writeCap_.CapMs(length); }
 
 int VKComIO_posix::WriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs) {
-    const unsigned cap = WriteCapMs(length);
-    // 0 takes only what the device takes at once: nothing to cap.
-    if (timeoutMs == 0 || timeoutMs <= cap)
-        return DevicePort::WriteRaw(bytes, length, timeoutMs);
-    const unsigned long before = ThreadLastError::Sequence();
-    const int written = DevicePort::WriteRaw(bytes, length, cap);
-    // A write cut short by a hangup keeps the hangup as its reason, not the cap.
-    const bool hungUp = ThreadLastError::Sequence() != before && ThreadLastError::FromPort() &&
-                        ThreadLastError::Code() == VK_ERR_CONNECTION_CLOSED;
-    if (written >= 0 && written < length && !hungUp) {
-        const FailureMeaning meaning = SerialWriteCap::CutShort(written, length, cap);
-        error_.Set(meaning.code, meaning.reason);
-    }
-    return written;
+    return WriteCapped(bytes, length, timeoutMs, WriteCapMs(length));
 }

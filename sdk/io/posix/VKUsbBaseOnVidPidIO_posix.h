@@ -3,7 +3,6 @@
 #ifndef VK_IO_VKUSBBASEONVIDPIDIO_POSIX_H
 #define VK_IO_VKUSBBASEONVIDPIDIO_POSIX_H
 
-#include <mutex>
 #include <string>
 
 #include "io/DevicePort.h"
@@ -17,13 +16,8 @@ public:
 
     bool OpenByIds(unsigned vendorId, unsigned productId) override;
 
-    // The device the last open chose, or empty.
-    std::string DevicePath() const;
-
 private:
     const std::string sysfsRoot_;
-    mutable std::mutex pathMutex_;
-    std::string devicePath_;  // guarded by pathMutex_
 };
 
 #endif

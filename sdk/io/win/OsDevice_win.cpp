@@ -102,7 +102,8 @@ struct OsDevice::Events {
         case WaitResult::Closing: return Step(Status::Closing, count);
         case WaitResult::Failed: break;
         }
-        return Step(Status::WaitFailed, count, static_cast<int>(waitError ? waitError : ERROR_GEN_FAILURE));
+        return Step(Status::WaitFailed, count,
+                    static_cast<int>(waitError ? waitError : ERROR_GEN_FAILURE));
     }
 };
 
@@ -198,6 +199,8 @@ OsDevice::WaitResult OsDevice::WaitForObject(Handle object, int timeoutMs,
 }
 
 bool OsDevice::WaitDrained(Handle, int) { return true; }
+
+const bool OsDevice::kWritesCompleteWhenTaken = true;
 
 bool OsDevice::IsGoneError(int code) {
     const DWORD error = static_cast<DWORD>(code);

@@ -189,17 +189,12 @@ bool VKComIO_win::SetBaudRate(int baudRate) {
 
 unsigned VKComIO_win::WriteCapMs(int length) const { return writeCap_.CapMs(length); }
 
+unsigned VKComIO_win::PromptWriteMs(int length) const {
+    return kPromptWriteMs + writeCap_.WireMs(length);
+}
+
 int VKComIO_win::WriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs) {
-    const unsigned cap = WriteCapMs(length);
-    // 0 takes only what the device takes at once: nothing to cap.
-    if (timeoutMs == 0 || timeoutMs <= cap)
-        return DevicePort::WriteRaw(bytes, length, timeoutMs);
-    const int written = DevicePort::WriteRaw(bytes, length, cap);
-    if (written >= 0 && written < length) {
-        const FailureMeaning meaning = SerialWriteCap::CutShort(written, length, cap);
-        error_.Set(meaning.code, meaning.reason);
-    }
-    return written;
+    return WriteCapped(bytes, length, timeoutMs, WriteCapMs(length));
 }
 
 bool VKComIO_win::ClearDeviceError(OsDevice::Handle device) {

@@ -44,6 +44,8 @@ public:
     // The device's own limit for writing length bytes at the port's settings: 2000 ms plus
     // the bytes' time on the wire.
     unsigned WriteCapMs(int length) const;
+    // A write with time-out 0 also waits for the bytes' time on the wire.
+    unsigned PromptWriteMs(int length) const override;
 
     // The device control block for these settings (length, rate, binary mode, parity check,
     // abort on error, DTR and RTS off, the character format and the output handshake).

@@ -3,7 +3,6 @@
 #ifndef VK_IO_VKUSBBASEONVIDPIDIO_WIN_H
 #define VK_IO_VKUSBBASEONVIDPIDIO_WIN_H
 
-#include <mutex>
 #include <string>
 
 #include "io/DevicePort.h"
@@ -18,18 +17,11 @@ public:
 
     bool OpenByIds(unsigned vendorId, unsigned productId) override;
 
-    // The device the last open chose, or empty.
-    std::string DevicePath() const;
-
     // The first of the listed paths (zero-terminated texts ending with an empty one, at most
     // size bytes) that carries "vid_xxxx" and "pid_xxxx" of these ids, in any case; empty
     // when none does.
     static std::string FindPathWithIds(const char* list, int size, unsigned vendorId,
                                        unsigned productId);
-
-private:
-    mutable std::mutex pathMutex_;
-    std::string devicePath_;  // guarded by pathMutex_
 };
 
 #endif
