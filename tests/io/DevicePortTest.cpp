@@ -195,7 +195,7 @@ TEST(DevicePath, NamesWithoutALeadingSlashAreLookedUpUnderDev) {
         /* 6 */ {nullptr, ""},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i)
-        EXPECT_EQ(AsyncFileIOBase_posix::DevicePathFor(rows[i].name), rows[i].path) << "row " << i;
+        EXPECT_EQ(DevicePort::DevicePathFor(rows[i].name), rows[i].path) << "row " << i;
 
     // "pts/N" and "/dev/pts/N" open the same device.
     PseudoTerminal pty;
@@ -630,6 +630,45 @@ TEST(SerialPort, APrinterHangingUpIsAClosedConnectionForTheWriteAndLaterCalls) {
         EXPECT_EQ(Port_GetLastError(), VK_ERR_CONNECTION_CLOSED) << "row " << i << ": " << Port_GetLastErrorText();
         EXPECT_NE(std::string(Port_GetLastErrorText()).find("hung up"), std::string::npos)
             << "row " << i << ": " << Port_GetLastErrorText();
+        Port_Close(h);
+    }
+}
+
+// Time-out 0 takes what the device takes at once and never waits for more: a short command
+// goes whole, a ticket larger than the terminal holds comes back cut to what it took, with
+// "write incomplete" and that count, and exactly those bytes reach the printer.
+TEST(SerialPort, AWriteWithTimeOutZeroTakesOnlyWhatTheDeviceTakesAtOnce) {
+    using std::chrono::milliseconds;
+    struct Row {
+        int length;
+        bool whole;  // the terminal takes it all at once
+    };
+    const Row rows[] = {{3, true}, {1 << 20, false}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        PseudoTerminal pty;
+        PrinterHandle* h = Port_OpenCom(pty.path().c_str(), 115200, 8, 0, 0, 0);
+        ASSERT_NE(h, nullptr) << "row " << i << ": " << Port_GetLastErrorText();
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(rows[i].length));
+        for (std::size_t at = 0; at < bytes.size(); ++at) bytes[at] = static_cast<unsigned char>(at * 7);
+        const auto start = std::chrono::steady_clock::now();
+        const int written = Port_Write(h, bytes.data(), rows[i].length, 0);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, milliseconds(200 * kTimingSlack)) << "row " << i;
+        if (rows[i].whole) {
+            EXPECT_EQ(written, rows[i].length) << "row " << i << ": " << Port_GetLastErrorText();
+        } else {
+            EXPECT_GT(written, 0) << "row " << i;
+            EXPECT_LT(written, rows[i].length) << "row " << i;
+            EXPECT_EQ(Port_GetLastError(), VK_ERR_WRITE_INCOMPLETE) << "row " << i;
+            EXPECT_NE(std::string(Port_GetLastErrorText())
+                          .find(std::to_string(written) + " of " + std::to_string(rows[i].length)),
+                      std::string::npos)
+                << "row " << i << ": " << Port_GetLastErrorText();
+        }
+        if (written > 0)
+            EXPECT_EQ(pty.Read(static_cast<std::size_t>(written), milliseconds(3000)),
+                      std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + written))
+                << "row " << i;
         Port_Close(h);
     }
 }

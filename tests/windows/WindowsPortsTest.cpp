@@ -424,6 +424,41 @@ TEST(WindowsSerial, CancelEndsAWriteToAPrinterThatStoppedReading) {
     Port_Close(h);
 }
 
+// Time-out 0 takes what the device takes at once and returns. (A stalled printer is not a
+// row: a write cancelled right after it started may never complete under Wine.)
+TEST(WindowsSerial, AWriteWithTimeOutZeroReturnsAtOnceWithWhatTheDeviceTook) {
+    struct Row {
+        const char* variable;
+        int length;
+        bool whole;  // a live printer takes a short command at once
+    };
+    const Row rows[] = {{"PRINTERTEST_COM", 2, true}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const char* com = std::getenv(rows[i].variable);
+        if (!com) GTEST_SKIP() << rows[i].variable << " not set (run-with-peers.sh sets it)";
+        PrinterHandle* h = Port_OpenCom(com, kStalledBaud, 8, VK_PARITY_NONE, 0, VK_FLOW_NONE);
+        ASSERT_NE(h, nullptr) << "row " << i << ": " << LastErrorText();
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(rows[i].length), 'z');
+        if (rows[i].whole) bytes = {0x1B, 0x40};
+        const auto start = Clock::now();
+        const int written = Port_Write(h, bytes.data(), rows[i].length, 0);
+        const long long took = MillisecondsSince(start);
+        EXPECT_LT(took, 500) << "row " << i;
+        if (rows[i].whole) {
+            EXPECT_EQ(written, rows[i].length) << "row " << i << ": " << LastErrorText();
+        } else {
+            EXPECT_GE(written, 0) << "row " << i << ": " << LastErrorText();
+            EXPECT_LT(written, rows[i].length) << "row " << i;
+            EXPECT_EQ(Port_GetLastError(), VK_ERR_WRITE_INCOMPLETE) << "row " << i << ": " << LastErrorText();
+            EXPECT_NE(LastErrorText().find(std::to_string(written) + " of " +
+                                           std::to_string(rows[i].length) + " bytes"),
+                      std::string::npos)
+                << "row " << i << ": " << LastErrorText();
+        }
+        Port_Close(h);
+    }
+}
+
 // ------------------------------------------------------------------------------------ Spooler
 
 TEST(WindowsSpooler, AnUnknownPrinterSaysWhy) {

@@ -16,13 +16,12 @@
 #include <chrono>
 
 #include "base/LastErrorText.h"
-#include "io/posix/WakeupEvent_posix.h"
+#include "io/posix/WakeupSet_posix.h"
 
-struct OsSocket::Events {
-    WakeupEvent closing;
-    WakeupEvent interrupt;
-    WakeupEvent cancel;
-};
+// The waits report in WakeupSet's terms, which match these one for one.
+static_assert(WakeupSet::SameOrder<OsSocket::WaitResult>(), "one order of wait results");
+
+struct OsSocket::Events : WakeupSet {};
 
 namespace {
 
@@ -60,16 +59,7 @@ OsSocket::Handle OsSocket::OpenSocket(Kind kind, int* error) {
     return static_cast<Handle>(fd);
 }
 
-bool OsSocket::AttachEvents(Handle, int* error) {
-    if (!events_->closing.Create() || !events_->interrupt.Create() || !events_->cancel.Create()) {
-        *error = errno;
-        return false;
-    }
-    events_->closing.Drain();
-    events_->interrupt.Drain();
-    events_->cancel.Drain();
-    return true;
-}
+bool OsSocket::AttachEvents(Handle, int* error) { return events_->Prepare(error); }
 
 void OsSocket::SignalClosing() { events_->closing.Signal(); }
 
@@ -82,47 +72,11 @@ void OsSocket::WakeCancelled() { events_->cancel.Signal(); }
 OsSocket::WaitResult OsSocket::WaitFor(Need need, int timeoutMs,
                                        const std::atomic<bool>* cancel, CancelWatch watch,
                                        int* error) {
-    using Clock = std::chrono::steady_clock;
     const int fd = AsFd(socket_);  // a use is held: the socket stays
     const short events = need == Need::Read ? POLLIN : POLLOUT;
-    const Clock::time_point end =
-        Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-    for (;;) {
-        if (cancel && cancel->load()) return WaitResult::Interrupted;
-        if (watch.Raised()) return WaitResult::Interrupted;
-        // Unused slots carry -1, which poll() skips.
-        pollfd fds[4] = {{fd, events, 0},
-                         {events_->closing.Descriptor(), POLLIN, 0},
-                         {cancel ? events_->interrupt.Descriptor() : -1, POLLIN, 0},
-                         {watch.sequence ? events_->cancel.Descriptor() : -1, POLLIN, 0}};
-        int wait = -1;
-        if (timeoutMs >= 0) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
-            wait = left > 0 ? static_cast<int>(left) : 0;
-        }
-        const int ready = ::poll(fds, 4, wait);
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            if (error) *error = errno;
-            return WaitResult::Failed;
-        }
-        if (fds[1].revents) return WaitResult::Closing;
-        if (cancel && fds[2].revents) {
-            if (cancel->load()) return WaitResult::Interrupted;
-            events_->interrupt.Drain();  // left over from an earlier stop; keep waiting
-            continue;
-        }
-        if (watch.sequence && fds[3].revents) {
-            if (watch.Raised()) return WaitResult::Interrupted;
-            // Left over from a cancel before this operation. Writes on one socket are
-            // serialised, so no other watcher misses it.
-            events_->cancel.Drain();
-            continue;
-        }
-        if (fds[0].revents) return WaitResult::Ready;
-        if (ready == 0 && timeoutMs >= 0 && Clock::now() >= end) return WaitResult::TimedOut;
-    }
+    const WakeupSet::Woke woke = events_->Wait(fd, events, timeoutMs, cancel, watch);
+    if (woke == WakeupSet::Woke::Failed && error) *error = errno;
+    return static_cast<WaitResult>(woke);
 }
 
 OsSocket::Transfer OsSocket::TrySend(Handle socket, const unsigned char* bytes, int length) {

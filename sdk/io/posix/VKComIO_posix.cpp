@@ -11,7 +11,6 @@
 #include <cstdlib>
 
 #include "base/FailureReasons.h"
-#include "base/ThreadLastError.h"
 
 namespace {
 
@@ -140,12 +139,13 @@ bool VKComIO_posix::Open(const char* name, int baudRate, int dataBits, int parit
     std::string failure;
     int failureCode = VK_ERR_SETTING_NOT_SUPPORTED;
     {
-        PolledDescriptor::Use use(device_);
+        OsDevice::Use use(device_);
+        const int fd = use ? static_cast<int>(use.Get()) : -1;
         termios2 state{};
         if (!use) {
             failure = "the port was closed";
             failureCode = VK_ERR_IO;
-        } else if (::ioctl(use.Fd(), TCGETS2, &state) != 0) {
+        } else if (::ioctl(fd, TCGETS2, &state) != 0) {
             error_.SetFromErrno("open " + path + ": TCGETS2", errno);
         } else {
             state.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
@@ -166,16 +166,16 @@ bool VKComIO_posix::Open(const char* name, int baudRate, int dataBits, int parit
             SetSpeed(state, settings.baudRate);
 
             termios2 applied{};
-            if (::ioctl(use.Fd(), TCSETS2, &state) != 0) {
+            if (::ioctl(fd, TCSETS2, &state) != 0) {
                 error_.SetFromErrno("open " + path + ": TCSETS2", errno);
-            } else if (::ioctl(use.Fd(), TCGETS2, &applied) != 0) {
+            } else if (::ioctl(fd, TCGETS2, &applied) != 0) {
                 error_.SetFromErrno("open " + path + ": TCGETS2", errno);
             } else if ((applied.c_cflag & kOwnedControlFlags) != ControlFlags(settings) ||
                        (applied.c_iflag & IXON) != (state.c_iflag & IXON) ||
                        !SpeedMatches(applied.c_ospeed, settings.baudRate)) {
                 failure = "the driver cannot do these settings: " +
                           RefusedSettings(state, applied, settings.baudRate);
-            } else if (::ioctl(use.Fd(), TCFLSH, TCIOFLUSH) != 0) {
+            } else if (::ioctl(fd, TCFLSH, TCIOFLUSH) != 0) {
                 error_.SetFromErrno("open " + path + ": TCFLSH", errno);
             } else {
                 SetChunkSize(kMaxChunk);
@@ -195,19 +195,20 @@ bool VKComIO_posix::SetBaudRate(int baudRate) {
         error_.Set("set baud rate: " + std::to_string(baudRate) + " is not a rate");
         return false;
     }
-    PolledDescriptor::Use use(device_);
+    OsDevice::Use use(device_);
+    const int fd = use ? static_cast<int>(use.Get()) : -1;
     if (!use) {
         error_.Set("set baud rate: the port is not open");
         return false;
     }
     termios2 state{};
-    if (::ioctl(use.Fd(), TCGETS2, &state) != 0) {
+    if (::ioctl(fd, TCGETS2, &state) != 0) {
         error_.SetFromErrno("set baud rate: TCGETS2", errno);
         return false;
     }
     SetSpeed(state, baudRate);
     termios2 applied{};
-    if (::ioctl(use.Fd(), TCSETS2, &state) != 0 || ::ioctl(use.Fd(), TCGETS2, &applied) != 0) {
+    if (::ioctl(fd, TCSETS2, &state) != 0 || ::ioctl(fd, TCGETS2, &applied) != 0) {
         error_.SetFromErrno("set baud rate", errno);
         return false;
     }
@@ -224,18 +225,5 @@ bool VKComIO_posix::SetBaudRate(int baudRate) {
 unsigned VKComIO_posix::WriteCapMs(int length) const { return writeCap_.CapMs(length); }
 
 int VKComIO_posix::WriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs) {
-    const unsigned cap = WriteCapMs(length);
-    // 0 takes only what the device takes at once: nothing to cap.
-    if (timeoutMs == 0 || timeoutMs <= cap)
-        return AsyncFileIOBase_posix::WriteRaw(bytes, length, timeoutMs);
-    const unsigned long before = ThreadLastError::Sequence();
-    const int written = AsyncFileIOBase_posix::WriteRaw(bytes, length, cap);
-    // A write cut short by a hangup keeps the hangup as its reason, not the cap.
-    const bool hungUp = ThreadLastError::Sequence() != before && ThreadLastError::FromPort() &&
-                        ThreadLastError::Code() == VK_ERR_CONNECTION_CLOSED;
-    if (written >= 0 && written < length && !hungUp) {
-        const FailureMeaning meaning = SerialWriteCap::CutShort(written, length, cap);
-        error_.Set(meaning.code, meaning.reason);
-    }
-    return written;
+    return WriteCapped(bytes, length, timeoutMs, WriteCapMs(length));
 }

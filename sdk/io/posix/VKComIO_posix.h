@@ -7,11 +7,11 @@
 #include <atomic>
 #include <string>
 
-#include "io/posix/AsyncFileIOBase_posix.h"
+#include "io/DevicePort.h"
 #include "io/SerialWriteCap.h"
 #include "io/VKComIO.h"
 
-class VKComIO_posix : public AsyncFileIOBase_posix, public VKComIO {
+class VKComIO_posix : public DevicePort, public VKComIO {
 public:
     VKComIO_posix() = default;
     ~VKComIO_posix() override;

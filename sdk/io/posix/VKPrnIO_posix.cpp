@@ -13,7 +13,6 @@
 
 #include "vkprinter.h"
 #include "base/FailureReasons.h"
-#include "base/ThreadLastError.h"
 
 namespace {
 
@@ -139,18 +138,12 @@ const char* StateWords(int state) {
 
 VKPrnIO_posix::~VKPrnIO_posix() {
     StopThreads();
-    std::unique_lock<std::mutex> lock = LockInterrupting();
+    std::unique_lock<std::mutex> lock = LockForCall();
     ReleaseLocked(false);
 }
 
-bool VKPrnIO_posix::IsOpen() { return open_.load(); }
-
-int VKPrnIO_posix::CurrentJobId() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return jobId_;
-}
-
-std::unique_lock<std::mutex> VKPrnIO_posix::LockInterrupting() {
+// Aborts every wait in progress, then takes the lock: Close from another thread.
+std::unique_lock<std::mutex> VKPrnIO_posix::LockForCall() {
     document_.Abort();
     control_.Abort();
     std::unique_lock<std::mutex> lock(mutex_);
@@ -163,11 +156,6 @@ void VKPrnIO_posix::SetDeadline(Clock::time_point deadline) {
     deadline_ = deadline;
     document_.SetDeadline(deadline);
     control_.SetDeadline(deadline);
-}
-
-void VKPrnIO_posix::Fail(int code, const std::string& text, bool reportOnThread) {
-    error_.Set(code, text);
-    if (reportOnThread) ThreadLastError::Set(code, text);
 }
 
 void VKPrnIO_posix::FailFromServer(const CupsServerConnection& connection,
@@ -196,23 +184,12 @@ void VKPrnIO_posix::FailFromServer(const CupsServerConnection& connection,
     }
 }
 
-bool VKPrnIO_posix::Open(const char* queue) {
-    std::unique_lock<std::mutex> lock = LockInterrupting();
-    ReleaseLocked(false);
-    if (!queue || !*queue) {
-        Fail(VK_ERR_INVALID_ARGUMENT, "cannot open a print queue: the name is empty", false);
-        return false;
-    }
-    queue_ = queue;
+bool VKPrnIO_posix::OpenQueueLocked() {
     SetDeadline(After(kConnectTimeoutMs));
     if (!EnsureControlLocked() || !CheckQueueLocked()) {
         control_.Disconnect();
         return false;
     }
-    jobId_ = 0;
-    ticketFailed_ = false;
-    open_.store(true);
-    error_.Clear();
     return true;
 }
 
@@ -324,10 +301,7 @@ bool VKPrnIO_posix::StartJobLocked() {
     if (!document_.StartRequest(request, resource)) {
         FailFromServer(document_, "cannot start a raw document on CUPS queue '" + queue_ + "'",
                        false);
-        const std::string reason = error_.Text();
-        const int code = error_.Code();
-        AbandonTicketLocked();
-        error_.Set(code, reason);
+        AbandonTicketLocked(true);
         return false;
     }
     return true;
@@ -393,10 +367,7 @@ bool VKPrnIO_posix::FinishJobLocked(bool reportOnThread) {
     if (answered) {
         // The server refused the document: the ticket definitely does not print.
         FailFromServer(document_, "cannot finish " + ticket, reportOnThread);
-        const std::string reason = error_.Text();
-        const int code = error_.Code();
-        AbandonTicketLocked();
-        Fail(code, reason, false);
+        AbandonTicketLocked(true);
         return false;
     }
     // The end of the document may have reached the server, which may print it when it
@@ -412,14 +383,12 @@ bool VKPrnIO_posix::FinishJobLocked(bool reportOnThread) {
     return false;
 }
 
-void VKPrnIO_posix::AbandonTicketLocked() {
+void VKPrnIO_posix::DropJobLocked() {
     // Dropping the connection ends the document request; the half document never prints.
     document_.Disconnect();
     // A cancelled write still asks the server to cancel the ticket's job, within its deadline.
     control_.SetCancelWatch({nullptr, 0});
     if (jobId_ != 0) abandonedJobs_.push_back(jobId_);
-    jobId_ = 0;
-    ticketFailed_ = true;
     CancelAbandonedJobsLocked();
 }
 
@@ -455,85 +424,39 @@ void VKPrnIO_posix::ReleaseLocked(bool reportOnThread) {
     control_.Disconnect();
 }
 
-void VKPrnIO_posix::Close() {
-    std::unique_lock<std::mutex> lock = LockInterrupting();
-    ReleaseLocked(true);
-}
+void VKPrnIO_posix::BeginFlushLocked() { SetDeadline(After(kServerAnswerMs)); }
 
-void VKPrnIO_posix::Flush() {
-    std::unique_lock<std::mutex> lock = LockInterrupting();
-    if (!open_.load()) return;
-    SetDeadline(After(kServerAnswerMs));
-    // A failed ticket was reported by its write; the next one starts afresh.
-    ticketFailed_ = false;
-    if (jobId_ != 0) {
-        FinishJobLocked(true);
-        ticketFailed_ = false;
-    }
-    CancelAbandonedJobsLocked();
-}
+void VKPrnIO_posix::EndFlushLocked() { CancelAbandonedJobsLocked(); }
 
-int VKPrnIO_posix::WriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs) {
-    if (length < 0 || (length > 0 && !bytes)) return -1;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!open_.load()) return -1;
-    if (ticketFailed_) {
-        Fail(error_.Code() != VK_ERR_NONE ? error_.Code() : VK_ERR_IO,
-             EarlierWriteFailed(error_.Text()), false);
-        return -1;
-    }
-    if (length == 0) return 0;
+void VKPrnIO_posix::BeginWriteLocked(unsigned timeoutMs) {
     // An hour is as good as no limit, and keeps the arithmetic in range.
     const int limit = timeoutMs == 0 ? kServerAnswerMs
                                      : static_cast<int>(std::min<unsigned>(timeoutMs, 3600000u));
     SetDeadline(After(limit));
     // Port_Cancel ends this write's waits as Close does, and gives its ticket up.
-    struct WatchScope {
-        CupsServerConnection& document;
-        CupsServerConnection& control;
-        WatchScope(CupsServerConnection& d, CupsServerConnection& c, CancelWatch watch)
-            : document(d), control(c) {
-            document.SetCancelWatch(watch);
-            control.SetCancelWatch(watch);
-        }
-        ~WatchScope() {
-            document.SetCancelWatch({nullptr, 0});
-            control.SetCancelWatch({nullptr, 0});
-        }
-    } watchScope(document_, control_, OperationCancelWatch());
-    if (!EnsureControlLocked()) {
-        if (jobId_ != 0) AbandonTicketLocked();
-        ticketFailed_ = true;
-        return -1;
-    }
-    CancelAbandonedJobsLocked();
-    if (jobId_ == 0) {
-        if (!StartJobLocked()) {
-            ticketFailed_ = true;
-            return -1;
-        }
-    } else if (!JobAliveLocked()) {
-        const std::string reason = error_.Text();
-        const int code = error_.Code();
-        AbandonTicketLocked();
-        error_.Set(code, reason);
-        return -1;
-    }
-    if (cupsWriteRequestData(document_.Http(), reinterpret_cast<const char*>(bytes),
-                             static_cast<size_t>(length)) != HTTP_STATUS_CONTINUE) {
-        FailFromServer(document_,
-                       "cannot write to job " + std::to_string(jobId_) + " on CUPS queue '" +
-                           queue_ + "'",
-                       false);
-        const std::string reason = error_.Text();
-        const int code = error_.Code();
-        AbandonTicketLocked();
-        error_.Set(code, reason);
-        return -1;
-    }
-    return length;
+    const CancelWatch watch = OperationCancelWatch();
+    document_.SetCancelWatch(watch);
+    control_.SetCancelWatch(watch);
 }
 
-int VKPrnIO_posix::ReadRaw(unsigned char*, int, unsigned, const std::atomic<bool>*) {
-    return -1;
+void VKPrnIO_posix::EndWriteLocked() {
+    document_.SetCancelWatch({nullptr, 0});
+    control_.SetCancelWatch({nullptr, 0});
+}
+
+bool VKPrnIO_posix::ReadyForWriteLocked() {
+    if (!EnsureControlLocked()) return false;
+    CancelAbandonedJobsLocked();
+    return true;
+}
+
+bool VKPrnIO_posix::WriteJobLocked(const unsigned char* bytes, int length) {
+    if (cupsWriteRequestData(document_.Http(), reinterpret_cast<const char*>(bytes),
+                             static_cast<size_t>(length)) == HTTP_STATUS_CONTINUE)
+        return true;
+    FailFromServer(document_,
+                   "cannot write to job " + std::to_string(jobId_) + " on CUPS queue '" +
+                       queue_ + "'",
+                   false);
+    return false;
 }

@@ -3,13 +3,12 @@
 #ifndef VK_IO_VKUSBBASEONVIDPIDIO_POSIX_H
 #define VK_IO_VKUSBBASEONVIDPIDIO_POSIX_H
 
-#include <mutex>
 #include <string>
 
-#include "io/posix/UsblpDeviceBase_posix.h"
+#include "io/DevicePort.h"
 #include "io/VKUsbBaseOnVidPidIO.h"
 
-class VKUsbBaseOnVidPidIO_posix : public UsblpDeviceBase_posix, public VKUsbBaseOnVidPidIO {
+class VKUsbBaseOnVidPidIO_posix : public UsbPrinterPort, public VKUsbBaseOnVidPidIO {
 public:
     // The sysfs root is a parameter so tests can use a fixture tree.
     explicit VKUsbBaseOnVidPidIO_posix(std::string sysfsRoot = "/sys");
@@ -17,13 +16,8 @@ public:
 
     bool OpenByIds(unsigned vendorId, unsigned productId) override;
 
-    // The device the last open chose, or empty.
-    std::string DevicePath() const;
-
 private:
     const std::string sysfsRoot_;
-    mutable std::mutex pathMutex_;
-    std::string devicePath_;  // guarded by pathMutex_
 };
 
 #endif

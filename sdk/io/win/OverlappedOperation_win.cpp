@@ -2,6 +2,12 @@
 
 #include <windows.h>
 
+namespace {
+
+constexpr DWORD kCancelRetryMs = 50;
+
+}  // namespace
+
 OverlappedOperation::OverlappedOperation() {
     record.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
@@ -19,7 +25,14 @@ void OverlappedOperation::Reset() {
 
 bool OverlappedOperation::Complete(HANDLE handle, bool cancel, DWORD* transferred,
                                    DWORD* error) {
-    if (cancel) ::CancelIoEx(handle, &record);
+    // A cancel that comes right after the operation started may find nothing to cancel yet
+    // (Wine hands a device's operation to its server a moment later), and an operation left
+    // pending on a stalled device would keep the wait below for good: ask again until it
+    // ends.
+    while (cancel) {
+        ::CancelIoEx(handle, &record);
+        if (::WaitForSingleObject(record.hEvent, kCancelRetryMs) != WAIT_TIMEOUT) break;
+    }
     *transferred = 0;
     if (::GetOverlappedResult(handle, &record, transferred, TRUE)) {
         *error = 0;

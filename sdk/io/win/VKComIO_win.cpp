@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/FailureReasons.h"
+#include "io/win/OverlappedOperation_win.h"
 
 namespace {
 
@@ -104,8 +105,8 @@ bool VKComIO_win::Open(const char* name, int baudRate, int dataBits, int parity,
     writeCap_.Remember(settings);
 
     {
-        SharedDeviceHandle::Use use(device_);
-        const HANDLE handle = use.Handle();
+        OsDevice::Use use(device_);
+        const HANDLE handle = reinterpret_cast<HANDLE>(use.Get());
         DWORD errors = 0;
         COMSTAT status{};
         COMMTIMEOUTS timeouts = TimeoutsFor(settings.baudRate);
@@ -145,7 +146,8 @@ bool VKComIO_win::Open(const char* name, int baudRate, int dataBits, int parity,
                        "cannot open " + path + ": no reader thread could be started");
         }
         if (step)
-            KeepSystemError("cannot open " + path + ": " + step, stepError);
+            OsDevice::KeepError(error_, "cannot open " + path + ": " + step,
+                                static_cast<int>(stepError));
     }
     ReleaseDevice();
     return false;
@@ -157,20 +159,21 @@ bool VKComIO_win::SetBaudRate(int baudRate) {
                    "set baud rate: " + std::to_string(baudRate) + " is not a rate");
         return false;
     }
-    SharedDeviceHandle::Use use(device_);
+    OsDevice::Use use(device_);
+    const HANDLE handle = reinterpret_cast<HANDLE>(use.Get());
     if (!use) {
         error_.Set("set baud rate: the port is not open");
         return false;
     }
     DCB block{};
     block.DCBlength = sizeof(DCB);
-    if (!::GetCommState(use.Handle(), &block)) {
+    if (!::GetCommState(handle, &block)) {
         const DWORD failure = ::GetLastError();
-        KeepSystemError("set baud rate: GetCommState", failure);
+        OsDevice::KeepError(error_, "set baud rate: GetCommState", static_cast<int>(failure));
         return false;
     }
     block.BaudRate = static_cast<DWORD>(baudRate);
-    if (!::SetCommState(use.Handle(), &block)) {
+    if (!::SetCommState(handle, &block)) {
         const DWORD error = ::GetLastError();
         error_.Set(VK_ERR_SETTING_NOT_SUPPORTED,
                    "set baud rate: the driver cannot run " + std::to_string(baudRate) +
@@ -180,7 +183,7 @@ bool VKComIO_win::SetBaudRate(int baudRate) {
     writeCap_.SetBaudRate(baudRate);
     // The write time-outs follow the rate; the old ones only cut writes shorter.
     COMMTIMEOUTS timeouts = TimeoutsFor(baudRate);
-    ::SetCommTimeouts(use.Handle(), &timeouts);
+    ::SetCommTimeouts(handle, &timeouts);
     return true;
 }
 
@@ -191,21 +194,12 @@ unsigned VKComIO_win::PromptWriteMs(int length) const {
 }
 
 int VKComIO_win::WriteRaw(const unsigned char* bytes, int length, unsigned timeoutMs) {
-    const unsigned cap = WriteCapMs(length);
-    // 0 takes only what the device takes at once: nothing to cap.
-    if (timeoutMs == 0 || timeoutMs <= cap)
-        return AsyncFileIOBase_win::WriteRaw(bytes, length, timeoutMs);
-    const int written = AsyncFileIOBase_win::WriteRaw(bytes, length, cap);
-    if (written >= 0 && written < length) {
-        const FailureMeaning meaning = SerialWriteCap::CutShort(written, length, cap);
-        error_.Set(meaning.code, meaning.reason);
-    }
-    return written;
+    return WriteCapped(bytes, length, timeoutMs, WriteCapMs(length));
 }
 
-bool VKComIO_win::ClearDeviceError(HANDLE handle) {
+bool VKComIO_win::ClearDeviceError(OsDevice::Handle device) {
     DWORD errors = 0;
-    return ::ClearCommError(handle, &errors, nullptr) != 0;
+    return ::ClearCommError(reinterpret_cast<HANDLE>(device), &errors, nullptr) != 0;
 }
 
 int VKComIO_win::WaitForReceived(HANDLE handle, DWORD timeoutMs,
@@ -218,56 +212,70 @@ int VKComIO_win::WaitForReceived(HANDLE handle, DWORD timeoutMs,
         pending = error == ERROR_IO_PENDING;
     }
     // Without an event wait, wait on the wake-up events alone for a short while.
-    const HANDLE ioEvent = pending ? operation.record.hEvent : nullptr;
-    const DWORD wait = pending ? timeoutMs : std::min(timeoutMs, kNoEventRetryMs);
-    const auto woke = device_.WaitFor(ioEvent, wait, cancel);
-    const DWORD waitError = woke == SharedDeviceHandle::WaitResult::Failed ? ::GetLastError() : 0;
+    const int wait = static_cast<int>(pending ? timeoutMs : std::min(timeoutMs, kNoEventRetryMs));
+    int waitError = 0;
+    const OsDevice::WaitResult woke =
+        pending ? device_.WaitForObject(reinterpret_cast<OsDevice::Handle>(operation.record.hEvent),
+                                        wait, cancel, &waitError)
+                : device_.Pause(wait, cancel);
     if (pending) {
         DWORD transferred = 0;
         DWORD error = 0;
-        operation.Complete(handle, woke != SharedDeviceHandle::WaitResult::Ready, &transferred,
-                           &error);
+        operation.Complete(handle, woke != OsDevice::WaitResult::Ready, &transferred, &error);
     }
-    return EmptyReadWaitOutcome(woke, waitError);
+    switch (woke) {
+    case OsDevice::WaitResult::Ready:
+    case OsDevice::WaitResult::TimedOut:
+        return kAgain;
+    case OsDevice::WaitResult::Interrupted:
+        return ReadOutcome({OsDevice::Status::Interrupted, 0, 0, false}, cancel);
+    case OsDevice::WaitResult::Closing:
+        return ReadOutcome({OsDevice::Status::Closing, 0, 0, false}, cancel);
+    case OsDevice::WaitResult::Failed:
+        break;
+    }
+    return ReadOutcome({OsDevice::Status::WaitFailed, 0, waitError, false}, cancel);
 }
 
 int VKComIO_win::ReadRaw(unsigned char* buffer, int length, unsigned timeoutMs,
                          const std::atomic<bool>* cancel) {
     if (length < 0 || (length > 0 && !buffer)) return -1;
-    SharedDeviceHandle::Use use(device_);
+    OsDevice::Use use(device_);
     if (!use) {
         Diagnose("Read exit on closed\r\n");
         return -1;
     }
     if (length == 0) return 0;
+    const HANDLE handle = reinterpret_cast<HANDLE>(use.Get());
     lastReadError_.store(0);
-    const DWORD limit = WaitLimit(timeoutMs, true);
-    const Clock::time_point end =
-        Clock::now() + std::chrono::milliseconds(limit == INFINITE ? 0 : limit);
-    const auto left = [&] { return limit == INFINITE ? INFINITE : MillisecondsLeft(end); };
-    const auto closed = [&] {
-        if (cancel && cancel->load()) return 0;  // an ordinary stop, nothing to report
-        Diagnose("Read exit on closed\r\n");
-        return -1;
+    const int limit = WaitLimit(timeoutMs, true);
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(limit, 0));
+    const auto left = [&]() -> DWORD {
+        if (limit < 0) return INFINITE;
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        return ms > 0 ? static_cast<DWORD>(ms) : 0;
     };
     for (;;) {
         // Also clears a line error, after which the driver takes reads again.
         DWORD errors = 0;
         COMSTAT status{};
-        if (!::ClearCommError(use.Handle(), &errors, &status)) return FailRead(::GetLastError());
+        if (!::ClearCommError(handle, &errors, &status))
+            return ReadOutcome({OsDevice::Status::Failed, 0, static_cast<int>(::GetLastError()),
+                                false},
+                               cancel);
         DWORD wait = std::min(left(), kReceiveWaitSliceMs);
         if (status.cbInQue > 0) {
             const DWORD take = std::min(status.cbInQue, static_cast<DWORD>(length));
-            const int n = ReadOnce(use.Handle(), buffer, take, left(), cancel);
-            if (n > 0 || n == -1) return n;
-            if (n == kCancelled) return 0;
-            if (n == kClosed) return closed();
+            const DWORD stepWait = left();
+            const int outcome = ReadOutcome(
+                device_.Read(use.Get(), buffer, static_cast<int>(take),
+                             stepWait == INFINITE ? -1 : static_cast<int>(stepWait), cancel),
+                cancel);
+            if (outcome != kAgain) return outcome;
             wait = std::min(wait, kEmptyReadRetryMs);
         }
-        if (limit != INFINITE && left() == 0) return 0;
-        const int woke = WaitForReceived(use.Handle(), wait, cancel);
-        if (woke == kCancelled) return 0;
-        if (woke == kClosed) return closed();
-        if (woke < 0) return -1;
+        if (limit >= 0 && left() == 0) return 0;
+        const int woke = WaitForReceived(handle, wait, cancel);
+        if (woke != kAgain) return woke;
     }
 }

@@ -5,13 +5,18 @@
 #ifndef VK_IO_VKCOMIO_WIN_H
 #define VK_IO_VKCOMIO_WIN_H
 
+// Only the base types: windows.h would bring winuser.h, whose A/W macros (DrawText ...)
+// would rename the SDK's own methods in every file that includes this header.
+#include <windef.h>
+#include <winbase.h>
+
 #include <atomic>
 
-#include "io/win/AsyncFileIOBase_win.h"
+#include "io/DevicePort.h"
 #include "io/SerialWriteCap.h"
 #include "io/VKComIO.h"
 
-class VKComIO_win : public AsyncFileIOBase_win, public VKComIO {
+class VKComIO_win : public DevicePort, public VKComIO {
 public:
     static constexpr DWORD kQueueSize = 4096;
     static constexpr DWORD kWriteTimeoutConstantMs = 2000;
@@ -51,11 +56,11 @@ public:
 
 protected:
     // Clears the line error that made the driver abort a write (fAbortOnError).
-    bool ClearDeviceError(HANDLE handle) override;
+    bool ClearDeviceError(OsDevice::Handle device) override;
 
 private:
     // Waits for the driver's receive event (or any event of the mask) up to timeoutMs:
-    // 0 when woken by the device or the time-out, kCancelled, kClosed or -1.
+    // kAgain when woken by the device or the time-out, else what ReadRaw returns.
     int WaitForReceived(HANDLE handle, DWORD timeoutMs, const std::atomic<bool>* cancel);
 
     SerialWriteCap writeCap_;

@@ -9,7 +9,6 @@
 
 #include "vkprinter.h"
 #include "base/FailureReasons.h"
-#include "base/ThreadLastError.h"
 
 namespace {
 
@@ -33,18 +32,6 @@ VKPrnIO_win::~VKPrnIO_win() {
     ReleaseLocked(false);
 }
 
-bool VKPrnIO_win::IsOpen() { return open_.load(); }
-
-int VKPrnIO_win::CurrentJobId() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return static_cast<int>(jobId_);
-}
-
-void VKPrnIO_win::Fail(int code, const std::string& text, bool reportOnThread) {
-    error_.Set(code, text);
-    if (reportOnThread) ThreadLastError::Set(code, text);
-}
-
 void VKPrnIO_win::FailFromSpooler(const char* doing, DWORD error, bool reportOnThread) {
     const FailureMeaning meaning =
         FailureReasons::Spooler(queue_, doing, static_cast<int>(error), nullptr);
@@ -57,14 +44,7 @@ bool VKPrnIO_win::ListsRawDataType(const char* const* names, DWORD count) {
     return false;
 }
 
-bool VKPrnIO_win::Open(const char* queue) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ReleaseLocked(false);
-    if (!queue || !*queue) {
-        Fail(VK_ERR_INVALID_ARGUMENT, "cannot open a print queue: the name is empty", false);
-        return false;
-    }
-    queue_ = queue;
+bool VKPrnIO_win::OpenQueueLocked() {
     std::vector<char> name(queue_.begin(), queue_.end());
     name.push_back('\0');
     HANDLE printer = nullptr;
@@ -78,10 +58,6 @@ bool VKPrnIO_win::Open(const char* queue) {
         printer_ = nullptr;
         return false;
     }
-    jobId_ = 0;
-    ticketFailed_ = false;
-    open_.store(true);
-    error_.Clear();
     return true;
 }
 
@@ -118,7 +94,7 @@ bool VKPrnIO_win::CheckRawLocked() {
     }
 }
 
-bool VKPrnIO_win::StartDocumentLocked() {
+bool VKPrnIO_win::StartJobLocked() {
     // The spooler's structure takes non-const texts; it only reads them.
     std::string documentName(kDocumentName);
     std::string dataType(kRawDataType);
@@ -131,24 +107,21 @@ bool VKPrnIO_win::StartDocumentLocked() {
         FailFromSpooler("cannot start a raw document on", ::GetLastError(), false);
         return false;
     }
-    jobId_ = job;
+    jobId_ = static_cast<int>(job);
     return true;
 }
 
-void VKPrnIO_win::AbandonTicketLocked() {
-    if (jobId_ != 0) {
-        // Deletes the spooled part; ending the document as well leaves nothing half open on
-        // a queue that prints directly (where the delete does nothing).
-        ::AbortPrinter(printer_);
-        ::EndDocPrinter(printer_);
-    }
-    jobId_ = 0;
-    ticketFailed_ = true;
+void VKPrnIO_win::DropJobLocked() {
+    if (jobId_ == 0) return;
+    // Deletes the spooled part; ending the document as well leaves nothing half open on a
+    // queue that prints directly (where the delete does nothing).
+    ::AbortPrinter(printer_);
+    ::EndDocPrinter(printer_);
 }
 
-bool VKPrnIO_win::EndDocumentLocked(bool reportOnThread) {
+bool VKPrnIO_win::FinishJobLocked(bool reportOnThread) {
     if (jobId_ == 0) return true;
-    const DWORD job = jobId_;
+    const int job = jobId_;
     jobId_ = 0;
     if (::EndDocPrinter(printer_)) return true;
     const std::string doing = "cannot finish job " + std::to_string(job) + " on";
@@ -159,39 +132,13 @@ bool VKPrnIO_win::EndDocumentLocked(bool reportOnThread) {
 void VKPrnIO_win::ReleaseLocked(bool reportOnThread) {
     if (!open_.load()) return;
     open_.store(false);
-    EndDocumentLocked(reportOnThread);
+    FinishJobLocked(reportOnThread);
     ::ClosePrinter(printer_);
     printer_ = nullptr;
     ticketFailed_ = false;
 }
 
-void VKPrnIO_win::Close() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ReleaseLocked(true);
-}
-
-void VKPrnIO_win::Flush() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!open_.load()) return;
-    // A failed ticket was reported by its write; the next one starts afresh.
-    ticketFailed_ = false;
-    EndDocumentLocked(true);
-}
-
-int VKPrnIO_win::WriteRaw(const unsigned char* bytes, int length, unsigned) {
-    if (length < 0 || (length > 0 && !bytes)) return -1;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!open_.load()) return -1;
-    if (ticketFailed_) {
-        Fail(error_.Code() != VK_ERR_NONE ? error_.Code() : VK_ERR_IO,
-             EarlierWriteFailed(error_.Text()), false);
-        return -1;
-    }
-    if (length == 0) return 0;
-    if (jobId_ == 0 && !StartDocumentLocked()) {
-        ticketFailed_ = true;
-        return -1;
-    }
+bool VKPrnIO_win::WriteJobLocked(const unsigned char* bytes, int length) {
     int written = 0;
     while (written < length) {
         DWORD taken = 0;
@@ -204,15 +151,9 @@ int VKPrnIO_win::WriteRaw(const unsigned char* bytes, int length, unsigned) {
             const DWORD error = accepted ? ERROR_WRITE_FAULT : ::GetLastError();
             const std::string doing = "cannot write to job " + std::to_string(jobId_) + " on";
             FailFromSpooler(doing.c_str(), error != 0 ? error : ERROR_WRITE_FAULT, false);
-            const std::string reason = error_.Text();
-            const int code = error_.Code();
-            AbandonTicketLocked();
-            error_.Set(code, reason);
-            return -1;
+            return false;
         }
         written += static_cast<int>(std::min(taken, chunk));
     }
-    return length;
+    return true;
 }
-
-int VKPrnIO_win::ReadRaw(unsigned char*, int, unsigned, const std::atomic<bool>*) { return -1; }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <new>
 #include <vector>
 
 #include "io/enum/win/VKUsbIOEnumerator_win.h"
@@ -19,11 +18,6 @@ std::string LowerCase(std::string text) {
 }  // namespace
 
 VKUsbBaseOnVidPidIO_win::~VKUsbBaseOnVidPidIO_win() { StopThreads(); }
-
-std::string VKUsbBaseOnVidPidIO_win::DevicePath() const {
-    std::lock_guard<std::mutex> lock(pathMutex_);
-    return devicePath_;
-}
 
 std::string VKUsbBaseOnVidPidIO_win::FindPathWithIds(const char* list, int size,
                                                      unsigned vendorId, unsigned productId) {
@@ -48,13 +42,13 @@ std::string VKUsbBaseOnVidPidIO_win::FindPathWithIds(const char* list, int size,
 }
 
 bool VKUsbBaseOnVidPidIO_win::OpenByIds(unsigned vendorId, unsigned productId) {
-    std::string path;
-    try {
+    const auto find = [&] {
         VKUsbIOEnumerator_win enumerator;
         std::vector<char> list(kListBufferSize, '\0');
         int required = 0;
         enumerator.Enumerate(list.data(), static_cast<int>(list.size()), &required);
-        path = FindPathWithIds(list.data(), static_cast<int>(list.size()), vendorId, productId);
+        std::string path =
+            FindPathWithIds(list.data(), static_cast<int>(list.size()), vendorId, productId);
         // Entries that did not fit were skipped: look at the whole list once more.
         if (path.empty() && required > static_cast<int>(list.size())) {
             list.assign(static_cast<size_t>(required), '\0');
@@ -62,32 +56,8 @@ bool VKUsbBaseOnVidPidIO_win::OpenByIds(unsigned vendorId, unsigned productId) {
             path = FindPathWithIds(list.data(), static_cast<int>(list.size()), vendorId,
                                    productId);
         }
-    } catch (const std::bad_alloc&) {
-        error_.Set(VK_ERR_OUT_OF_MEMORY, "open by ids: out of memory");
-        return false;
-    }
-    {
-        std::lock_guard<std::mutex> lock(pathMutex_);
-        devicePath_ = path;
-    }
-    if (path.empty()) {
-        error_.Set(VK_ERR_NOT_FOUND, NoPrinterWithIds(vendorId, productId));
-        return false;
-    }
-    if (!OpenDevice(path, "USB printer", "Port_EnumUsbVidPid")) return false;
-    ForgetUsbPrinterState(path);
-    SetChunkSize(kChunkSize);
-    if (StartReader()) return true;
-    error_.Set("open " + path + ": no reader thread could be started");
-    ReleaseDevice();
-    return false;
-}
-
-int VKUsbBaseOnVidPidIO_win::ReadRaw(unsigned char* buffer, int length, unsigned timeoutMs,
-                                     const std::atomic<bool>* cancel) {
-    return UsbPrinterReadRaw(buffer, length, timeoutMs, cancel);
-}
-
-int VKUsbBaseOnVidPidIO_win::Read(unsigned char* buffer, int length, unsigned timeoutMs) {
-    return UsbPrinterRead(buffer, length, timeoutMs);
+        return path;
+    };
+    return OpenChosenPrinter(find, NoPrinterWithIds(vendorId, productId), "Port_EnumUsbVidPid",
+                             kChunkSize);
 }

@@ -3,13 +3,12 @@
 #ifndef VK_IO_VKUSBBASEONVIDPIDIO_WIN_H
 #define VK_IO_VKUSBBASEONVIDPIDIO_WIN_H
 
-#include <mutex>
 #include <string>
 
-#include "io/win/AsyncFileIOBase_win.h"
+#include "io/DevicePort.h"
 #include "io/VKUsbBaseOnVidPidIO.h"
 
-class VKUsbBaseOnVidPidIO_win : public AsyncFileIOBase_win, public VKUsbBaseOnVidPidIO {
+class VKUsbBaseOnVidPidIO_win : public UsbPrinterPort, public VKUsbBaseOnVidPidIO {
 public:
     static constexpr int kListBufferSize = 1000;
 
@@ -17,23 +16,12 @@ public:
     ~VKUsbBaseOnVidPidIO_win() override;
 
     bool OpenByIds(unsigned vendorId, unsigned productId) override;
-    // As VKUsbIO_win: a printer that cannot talk back stops the reader, not the port.
-    int ReadRaw(unsigned char* buffer, int length, unsigned timeoutMs,
-                const std::atomic<bool>* cancel) override;
-    int Read(unsigned char* buffer, int length, unsigned timeoutMs) override;
-
-    // The device the last open chose, or empty.
-    std::string DevicePath() const;
 
     // The first of the listed paths (zero-terminated texts ending with an empty one, at most
     // size bytes) that carries "vid_xxxx" and "pid_xxxx" of these ids, in any case; empty
     // when none does.
     static std::string FindPathWithIds(const char* list, int size, unsigned vendorId,
                                        unsigned productId);
-
-private:
-    mutable std::mutex pathMutex_;
-    std::string devicePath_;  // guarded by pathMutex_
 };
 
 #endif
